@@ -1,0 +1,155 @@
+#include "groups.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+namespace {
+
+const char kGroupFileNames[kGroupCount][6] = {
+    "A.txt", "B.txt", "C.txt", "D.txt", "E.txt", "F.txt", "G.txt", "H.txt",
+    "I.txt", "J.txt", "K.txt", "L.txt", "M.txt", "N.txt", "O.txt", "P.txt",
+};
+
+void recordFailure(GroupFiles& groups, int group, const char* step) {
+    if (groups.error[group] == 0) {
+        groups.error[group] = errno != 0 ? errno : EIO;
+        groups.failedStep[group] = step;
+    }
+}
+
+void startGroups(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {
+    groups.openedCount = countOpenedGroups(entryCount, groupSize);
+    groups.onDisk = onDisk;
+    for (int g = 0; g < kGroupCount; ++g) {
+        groups.stream[g] = -1;
+        groups.error[g] = 0;
+        groups.failedStep[g] = nullptr;
+        groups.begin[g] = 0;
+        groups.end[g] = 0;
+    }
+}
+
+// Appends one entry record: the slot's text, with each line feed as CR LF,
+// and a CR LF after it.
+char* appendRecord(char* to, const char* slot) {
+    const char* text = slot;
+    const char* stop = slot + strnlen(slot, kSlotBytes - 1);
+    while (const void* found = std::memchr(text, '\n', static_cast<size_t>(stop - text))) {
+        const auto* lineFeed = static_cast<const char*>(found);
+        size_t before = static_cast<size_t>(lineFeed - text);
+        std::memcpy(to, text, before);
+        to += before;
+        *to++ = '\r';
+        *to++ = '\n';
+        text = lineFeed + 1;
+    }
+    size_t rest = static_cast<size_t>(stop - text);
+    std::memcpy(to, text, rest);
+    to += rest;
+    *to++ = '\r';
+    *to++ = '\n';
+    return to;
+}
+
+// Writes all of `bytes`, going on after short writes.
+bool writeAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        long wrote = static_cast<long>(write(fd, bytes, static_cast<unsigned>(length)));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            if (wrote == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        bytes += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* groupFileName(int group) {
+    return kGroupFileNames[group];
+}
+
+int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize) {
+    // The remaining count steps down by the group size and wraps as 32-bit
+    // two's complement, so a negative size counts up until it overflows.
+    int32_t opened = 1;
+    uint32_t remaining = static_cast<uint32_t>(entryCount);
+    for (int g = 1; g < kGroupCount; ++g) {
+        remaining -= static_cast<uint32_t>(groupSize);
+        if (static_cast<int32_t>(remaining) <= 0) {
+            break;
+        }
+        ++opened;
+    }
+    return opened;
+}
+
+void openGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize) {
+    startGroups(groups, entryCount, groupSize, true);
+    for (int g = 0; g < groups.openedCount; ++g) {
+        groups.stream[g] = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
+        if (groups.stream[g] < 0) {
+            recordFailure(groups, g, "create");
+        }
+    }
+}
+
+void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSize) {
+    startGroups(groups, entryCount, groupSize, false);
+}
+
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
+    char* to = groups.bytes;
+    int group = -1;
+    for (int32_t j = 0; j < order.count; ++j) {
+        if (j % groupSize == 0) {
+            ++group;
+            if (group >= kGroupCount) {
+                break;  // the group only grows: nothing further is written
+            }
+            groups.begin[group] = static_cast<size_t>(to - groups.bytes);
+        }
+        to = appendRecord(to, entries.slot[order.index[j]]);
+        groups.end[group] = static_cast<size_t>(to - groups.bytes);
+    }
+    if (!groups.onDisk) {
+        return;
+    }
+    for (int g = 0; g < groups.openedCount; ++g) {
+        size_t length = groups.end[g] - groups.begin[g];
+        if (groups.stream[g] >= 0 && length > 0 && !writeAll(groups.stream[g], groups.bytes + groups.begin[g], length)) {
+            recordFailure(groups, g, "write");
+        }
+    }
+}
+
+bool closeGroupFiles(GroupFiles& groups) {
+    bool complete = true;
+    for (int g = 0; g < groups.openedCount; ++g) {
+        if (groups.stream[g] >= 0 && close(groups.stream[g]) != 0) {
+            recordFailure(groups, g, "close");
+        }
+        groups.stream[g] = -1;
+        if (groups.error[g] != 0) {
+            complete = false;
+        }
+    }
+    return complete;
+}

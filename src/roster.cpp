@@ -1,0 +1,302 @@
+#include "roster.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+const char kRosterName[] = "quelm.txt";
+
+namespace {
+
+constexpr unsigned char kEndOfFileByte = 0x1A;
+
+void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
+    roster.fd = fd;
+    roster.memory = static_cast<const unsigned char*>(bytes);
+    roster.memoryLeft = size;
+    roster.start = 0;
+    roster.end = 0;
+    roster.dataEnded = false;
+    roster.readError = 0;
+    roster.nextLine = 1;
+    roster.lastLine = 0;
+}
+
+// Takes up to `room` raw bytes into `to`; 0 at the end of the data, -1 on a
+// read error.
+long takeRawBytes(Roster& roster, unsigned char* to, size_t room) {
+    if (roster.fd < 0) {
+        size_t count = roster.memoryLeft < room ? roster.memoryLeft : room;
+        std::memcpy(to, roster.memory, count);
+        roster.memory += count;
+        roster.memoryLeft -= count;
+        return static_cast<long>(count);
+    }
+    for (;;) {
+        long got = static_cast<long>(read(roster.fd, to, static_cast<unsigned>(room)));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Drops every CR from `bytes` in place; returns the length left.
+size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
+    auto* cr = static_cast<unsigned char*>(std::memchr(bytes, '\r', length));
+    if (cr == nullptr) {
+        return length;
+    }
+    unsigned char* to = cr;
+    const unsigned char* from = cr + 1;
+    const unsigned char* stop = bytes + length;
+    while (from < stop) {
+        const auto* next = static_cast<const unsigned char*>(std::memchr(from, '\r', static_cast<size_t>(stop - from)));
+        const unsigned char* keepEnd = next != nullptr ? next : stop;
+        size_t keep = static_cast<size_t>(keepEnd - from);
+        std::memmove(to, from, keep);
+        to += keep;
+        from = keepEnd + 1;
+    }
+    return static_cast<size_t>(to - bytes);
+}
+
+// Takes further bytes into the window, translated. False once nothing more
+// can come: the data has ended or a read has failed.
+bool takeMoreData(Roster& roster) {
+    if (roster.dataEnded) {
+        return false;
+    }
+    if (roster.start > 0) {
+        std::memmove(roster.window, roster.window + roster.start, roster.end - roster.start);
+        roster.end -= roster.start;
+        roster.start = 0;
+    }
+    unsigned char* fresh = roster.window + roster.end;
+    long got = takeRawBytes(roster, fresh, sizeof roster.window - roster.end);
+    if (got < 0) {
+        // A failed read ends the data, and the line it interrupted is lost.
+        roster.readError = errno != 0 ? errno : EIO;
+        roster.dataEnded = true;
+        roster.start = roster.end = 0;
+        return false;
+    }
+    if (got == 0) {
+        roster.dataEnded = true;
+        return false;
+    }
+    size_t length = static_cast<size_t>(got);
+    if (const void* eof = std::memchr(fresh, kEndOfFileByte, length)) {
+        length = static_cast<size_t>(static_cast<const unsigned char*>(eof) - fresh);
+        roster.dataEnded = true;
+    }
+    roster.end += dropCarriageReturns(fresh, length);
+    return true;
+}
+
+void complain(Complaint& complaint, int32_t line, int systemError, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void complain(Complaint& complaint, int32_t line, int systemError, const char* format, ...) {
+    complaint.file = kRosterName;
+    complaint.line = line;
+    complaint.systemError = systemError;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(complaint.reason, sizeof complaint.reason, format, arguments);
+    va_end(arguments);
+}
+
+bool isBlank(unsigned char byte) {
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+}
+
+bool isDigit(unsigned char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+// Reads one header line into `value`; `what` names it in a complaint.
+bool readHeaderValue(Roster& roster, int32_t& value, const char* what, Complaint& complaint) {
+    Line line{};
+    if (!readLine(roster, line)) {
+        int32_t where = roster.lastLine + 1;
+        if (roster.readError != 0) {
+            complain(complaint, where, roster.readError, "cannot read the %s", what);
+        } else {
+            complain(complaint, where, 0, "%s missing: the roster ends before it", what);
+        }
+        return false;
+    }
+    if (!parseHeaderValue(line.bytes, line.length, value)) {
+        complain(complaint, line.number, 0, "%s is not a number", what);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openRoster(Roster& roster) {
+    int fd = open(kRosterName, O_RDONLY | O_BINARY);
+    if (fd < 0) {
+        return false;
+    }
+    startReading(roster, fd, nullptr, 0);
+    return true;
+}
+
+void openRosterInMemory(Roster& roster, const void* bytes, size_t size) {
+    startReading(roster, -1, bytes, size);
+}
+
+void closeRoster(Roster& roster) {
+    // Nothing was written to the roster, so a failed close loses nothing.
+    if (roster.fd >= 0) {
+        close(roster.fd);
+        roster.fd = -1;
+    }
+}
+
+bool readLine(Roster& roster, Line& line) {
+    size_t length = 0;
+    for (;;) {
+        const unsigned char* at = roster.window + roster.start;
+        size_t available = roster.end - roster.start;
+        size_t scan = available < kLineBytes ? available : kLineBytes;
+        if (const void* lineFeed = std::memchr(at, '\n', scan)) {
+            length = static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - at) + 1;
+            break;
+        }
+        if (available >= kLineBytes) {
+            length = kLineBytes;
+            break;
+        }
+        if (!takeMoreData(roster)) {
+            if (roster.readError != 0 || roster.end == roster.start) {
+                return false;
+            }
+            length = roster.end - roster.start;  // a last line without a line feed
+            break;
+        }
+    }
+    line.bytes = reinterpret_cast<const char*>(roster.window + roster.start);
+    line.length = length;
+    line.number = roster.nextLine;
+    roster.start += length;
+    roster.lastLine = roster.nextLine;
+    if (line.bytes[length - 1] == '\n') {
+        ++roster.nextLine;
+    }
+    return true;
+}
+
+bool parseHeaderValue(const char* bytes, size_t length, int32_t& value) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* stop = at + length;
+    while (at < stop && isBlank(*at)) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < stop && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    if (at == stop || !isDigit(*at)) {
+        return false;
+    }
+    // The value is the low 32 bits of a 64-bit reading; one that overflows
+    // 64 bits saturates, to -1, or to 0 after a minus sign.
+    constexpr uint64_t kLastSafe = UINT64_MAX / 10;
+    uint64_t accumulator = 0;
+    bool overflow = false;
+    for (; at < stop && isDigit(*at); ++at) {
+        if (accumulator > kLastSafe) {
+            overflow = true;
+            break;
+        }
+        accumulator = accumulator * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    uint32_t low = static_cast<uint32_t>(accumulator);
+    if (overflow) {
+        low = negative ? 0U : UINT32_MAX;
+    } else if (negative) {
+        low = 0U - low;
+    }
+    value = static_cast<int32_t>(low);
+    return true;
+}
+
+bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complaint& complaint) {
+    if (!readHeaderValue(roster, entryCount, "entry count", complaint)) {
+        return false;
+    }
+    int32_t entryLine = roster.lastLine;
+    if (!readHeaderValue(roster, groupSize, "group size", complaint)) {
+        return false;
+    }
+    if (entryCount < 1 || entryCount > kMaxEntries) {
+        complain(complaint, entryLine, 0, "entry count must be from 1 to %d, not %d", static_cast<int>(kMaxEntries),
+                 static_cast<int>(entryCount));
+        return false;
+    }
+    if (groupSize == 0) {
+        complain(complaint, roster.lastLine, 0, "group size must not be 0");
+        return false;
+    }
+    return true;
+}
+
+void normaliseEntry(const Line& line, char* slot) {
+    // The first byte of the line is dropped unseen; the text is the rest up
+    // to the first NUL.
+    const char* text = line.bytes + 1;
+    size_t length = line.length - 1;
+    if (const void* nul = std::memchr(text, '\0', length)) {
+        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    }
+    std::memcpy(slot, text, length);
+    slot[length] = '\0';
+    // The fifth byte of the line is a separator and becomes a space. A text
+    // of exactly three bytes has its terminator there: the space then ends
+    // the text, as it would in a slot that was zero-filled beforehand.
+    if (length >= 3) {
+        slot[3] = ' ';
+        if (length == 3) {
+            slot[4] = '\0';
+            length = 4;
+        }
+    }
+    if (void* bar = std::memchr(slot, '|', length)) {
+        *static_cast<char*>(bar) = '\0';
+    }
+}
+
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint) {
+    int32_t stored = 0;
+    Line line{};
+    while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
+        normaliseEntry(line, entries.slot[stored]);
+        ++stored;
+    }
+    if (stored < entryCount) {
+        int32_t where = roster.lastLine > 0 ? roster.lastLine : 1;
+        if (roster.readError != 0) {
+            complain(complaint, where, roster.readError, "cannot read past entry %d of %d", static_cast<int>(stored),
+                     static_cast<int>(entryCount));
+        } else {
+            complain(complaint, where, 0, "only %d of the %d entries the header promises", static_cast<int>(stored),
+                     static_cast<int>(entryCount));
+        }
+    }
+    return stored;
+}

@@ -1,0 +1,82 @@
+// The roster file "quelm.txt": opening it, reading it as text line by line,
+// parsing the two header values and normalising entry lines into the
+// EntryTable.
+//
+// Reading as text means: every CR byte is dropped, the first 0x1A byte ends
+// the data, and one line read delivers at most 255 bytes, up to and
+// including a line feed. A longer line arrives in 255-byte pieces, each a
+// line of its own. The translation is done here rather than by the C
+// library, so that every platform reads a roster the same way.
+#ifndef GROUPDEAL_ROSTER_H
+#define GROUPDEAL_ROSTER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "groupdeal.h"
+
+extern const char kRosterName[];
+
+// Longest line read, not counting the NUL a line buffer would add.
+constexpr size_t kLineBytes = 255;
+// How much of the roster is taken in per read: big enough for any roster
+// within the limits in one go, so a run reads its roster with one call.
+constexpr size_t kRosterWindowBytes = size_t{1} << 20;
+
+// An open roster. Bytes come from a file descriptor, or from memory when
+// `fd` is -1; either way they pass through `window`, translated, and are
+// delivered a line at a time from `start` to `end`.
+struct Roster {
+    int fd;
+    const unsigned char* memory;  // in-memory roster bytes not taken in yet
+    size_t memoryLeft;
+    size_t start;                 // window[start, end) is translated, undelivered data
+    size_t end;
+    bool dataEnded;               // no byte will come after window[end]
+    int readError;                // errno of a failed read; every later read fails
+    int32_t nextLine;             // file line in which the next line read starts
+    int32_t lastLine;             // file line of the last successful line read
+    unsigned char window[kRosterWindowBytes];
+};
+
+// One line read: `length` bytes (1 to 255) that stay valid until the next
+// read. A NUL inside it ends the line's text for the steps that follow.
+struct Line {
+    const char* bytes;
+    size_t length;
+    int32_t number;  // file line the read started in, counting from 1
+};
+
+// Opens "quelm.txt" in the working directory for reading. False, with
+// errno set, when it cannot be opened.
+bool openRoster(Roster& roster);
+// Reads a roster held in memory, as if it were the file.
+void openRosterInMemory(Roster& roster, const void* bytes, size_t size);
+void closeRoster(Roster& roster);
+
+// Takes the next line. False when no byte is left or a read failed; a line
+// that a read error cuts short is not delivered.
+bool readLine(Roster& roster, Line& line);
+
+// The header value of a line: blanks, an optional sign, decimal digits, the
+// rest ignored. False when the line holds no number. Values beyond 32 bits
+// wrap as the file format has always read them.
+bool parseHeaderValue(const char* bytes, size_t length, int32_t& value);
+
+// Reads the two header lines into `entryCount` and `groupSize`. False, with
+// the complaint filled in, when a line is missing or unreadable, holds no
+// number, or gives a value outside the limits: an entry count of 1 to 1000
+// and a group size other than 0.
+bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complaint& complaint);
+
+// Turns one entry line into its entry text in `slot`: the line's first byte
+// is dropped, its fifth byte becomes a space, and the text ends before the
+// first "|". A line without "|" keeps its line feed.
+void normaliseEntry(const Line& line, char* slot);
+
+// Reads entry lines into slots 0, 1, ... until `entryCount` are stored.
+// Returns how many were stored; when that falls short, the complaint says
+// why: the roster ended early, or a read failed.
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint);
+
+#endif
