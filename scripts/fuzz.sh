@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fuzzes the roster reader and the whole deal in memory for SECONDS
+# (default 60): builds the fuzz target with the fuzz preset and runs it from
+# the seed rosters in fuzz/corpus. Fails on any crash, sanitizer finding,
+# broken deal property, hang or memory blow-up; the input that caused it is
+# left in build/fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2 --target deal_fuzz
+
+findings=build/fuzz/findings
+grown=build/fuzz/corpus
+mkdir -p "$findings" "$grown"
+# New inputs go to the build folder; the seed corpus in the repo stays as
+# checked in.
+echo "fuzz: running deal_fuzz for ${seconds} s"
+status=0
+build/fuzz/fuzz/deal_fuzz \
+  -max_total_time="$seconds" \
+  -max_len=16384 \
+  -timeout=10 \
+  -rss_limit_mb=2048 \
+  -dict=fuzz/roster.dict \
+  -print_final_stats=1 \
+  -artifact_prefix="$findings/" \
+  "$grown" fuzz/corpus 2>build/fuzz/fuzz.log || status=$?
+# The first and last coverage lines, then the totals.
+grep -E '^#[0-9]+[[:space:]]+INITED' build/fuzz/fuzz.log || true
+grep -E '^#[0-9]+[[:space:]].*cov:' build/fuzz/fuzz.log | tail -n 1 || true
+grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' build/fuzz/fuzz.log || true
+if [ "$status" -ne 0 ]; then
+  tail -n 60 build/fuzz/fuzz.log
+  echo "fuzz: FAILED (exit $status); the input is in $findings/" >&2
+  exit 1
+fi
+echo "fuzz: no finding in ${seconds} s"
