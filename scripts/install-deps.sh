@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests use, as listed in
+# scripts/packages/*.txt (one package a line; "#" starts a comment). Works as
+# root or through sudo. With arguments, installs only those lists, e.g.
+# "install-deps.sh build" for scripts/packages/build.txt.
+set -euo pipefail
+cd "$(dirname "$0")/packages"
+
+lists=()
+if [ "$#" -gt 0 ]; then
+  for name in "$@"; do lists+=("$name.txt"); done
+else
+  lists=(*.txt)
+fi
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-deps: all ${#wanted[@]} packages present"
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

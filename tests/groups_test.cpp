@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "groups.h"
+
+namespace {
+
+using Bytes = std::string;
+
+TEST(CountOpenedGroups, FollowsTheRemainingEntries) {
+    struct {
+        int32_t entryCount;
+        int32_t groupSize;
+        int32_t opened;
+    } const cases[] = {
+        {10, 3, 4},   {9, 3, 3},   {1, 5, 1},     {5, 5, 1},  {6, 5, 2},  {40, 2, 16}, {17, 1, 16},
+        {1000, 1, 16}, {0, 5, 1},  {-5, 2, 1},    {5, -2, 16}, {0, -3, 16}, {1000, -1, 16},
+        // A negative size counts the remainder up until it passes the
+        // largest 32-bit value and wraps: the opening stops there.
+        {1000, INT32_MIN, 1}, {1000, -2147483000, 1}, {1000, -1073741500, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countOpenedGroups(c.entryCount, c.groupSize), c.opened) << c.entryCount << " by " << c.groupSize;
+    }
+}
+
+struct Deal {
+    std::unique_ptr<EntryTable> entries = std::make_unique<EntryTable>();
+    std::unique_ptr<GroupFiles> groups = std::make_unique<GroupFiles>();
+    std::vector<int32_t> order;
+
+    // Slot i holds texts[i]; the deal order is `order`.
+    Deal(const std::vector<Bytes>& texts, std::vector<int32_t> dealOrder) : order(std::move(dealOrder)) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            std::memcpy(entries->slot[i], texts[i].data(), texts[i].size());
+            entries->slot[i][texts[i].size()] = '\0';
+        }
+    }
+
+    std::vector<Bytes> dealt(int32_t groupSize) {
+        auto count = static_cast<int32_t>(order.size());
+        openGroupsInMemory(*groups, count, groupSize);
+        DealOrder dealOrder{order.data(), count};
+        dealEntries(*groups, *entries, dealOrder, groupSize);
+        std::vector<Bytes> files;
+        for (int g = 0; g < kGroupCount; ++g) {
+            files.emplace_back(groups->bytes + groups->begin[g], groups->end[g] - groups->begin[g]);
+        }
+        return files;
+    }
+};
+
+std::vector<Bytes> padded(std::vector<Bytes> files) {
+    files.resize(kGroupCount);
+    return files;
+}
+
+TEST(DealEntries, DealsConsecutivePositionsInGroups) {
+    Deal deal({"T0", "T1", "T2", "T3", "T4"}, {2, 0, 3, 1, 4});
+    EXPECT_EQ(deal.dealt(2), padded({"T2\r\nT0\r\n", "T3\r\nT1\r\n", "T4\r\n"}));
+    EXPECT_EQ(deal.groups->openedCount, 3);
+    EXPECT_EQ(deal.dealt(5), padded({"T2\r\nT0\r\nT3\r\nT1\r\nT4\r\n"}));
+    EXPECT_EQ(deal.dealt(100), padded({"T2\r\nT0\r\nT3\r\nT1\r\nT4\r\n"}));
+    // A negative size deals groups of its magnitude.
+    EXPECT_EQ(deal.dealt(-2), padded({"T2\r\nT0\r\n", "T3\r\nT1\r\n", "T4\r\n"}));
+    EXPECT_EQ(deal.groups->openedCount, 16);
+    EXPECT_EQ(deal.dealt(INT32_MIN), padded({"T2\r\nT0\r\nT3\r\nT1\r\nT4\r\n"}));
+}
+
+TEST(DealEntries, PositionsPastTheSixteenthGroupGoNowhere) {
+    std::vector<Bytes> texts;
+    std::vector<int32_t> order;
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(std::to_string(i));
+        order.push_back(39 - i);
+    }
+    Deal deal(texts, order);
+    std::vector<Bytes> files = deal.dealt(2);
+    for (int g = 0; g < kGroupCount; ++g) {
+        EXPECT_EQ(files[g], std::to_string(39 - 2 * g) + "\r\n" + std::to_string(38 - 2 * g) + "\r\n");
+    }
+    files = deal.dealt(1);
+    EXPECT_EQ(files[15], "24\r\n");
+}
+
+TEST(DealEntries, WritesRecordsWithCrLfAndNoOtherChange) {
+    const std::pair<Bytes, Bytes> cases[] = {
+        {"x", "x\r\n"},
+        {"", "\r\n"},
+        {"007 abc\n", "007 abc\r\n\r\n"},
+        {"bc\n ", "bc\r\n \r\n"},
+        {"a\rb\x1A\x80\xff", "a\rb\x1A\x80\xff\r\n"},
+        {Bytes(254, 'q'), Bytes(254, 'q') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        Deal deal({c.first}, {0});
+        EXPECT_EQ(deal.dealt(1)[0], c.second) << c.first;
+    }
+}
+
+TEST(DealEntries, FullTableFitsTheBuffer) {
+    // The largest output: every slot 254 bytes ending in a line feed, all
+    // in one group.
+    std::vector<Bytes> texts(kMaxEntries, Bytes(253, 'm') + "\n");
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < kMaxEntries; ++i) {
+        order.push_back(i);
+    }
+    Deal deal(texts, order);
+    std::vector<Bytes> files = deal.dealt(kMaxEntries);
+    EXPECT_EQ(files[0].size(), static_cast<size_t>(kMaxEntries) * 257);
+}
+
+}  // namespace

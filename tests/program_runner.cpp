@@ -1,0 +1,231 @@
+#include "program_runner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string failure(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+void removeTree(const std::string& path) {
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR* folder = opendir(path.c_str())) {
+            while (dirent* item = readdir(folder)) {
+                std::string name = item->d_name;
+                if (name != "." && name != "..") {
+                    removeTree(path + "/" + name);
+                }
+            }
+            closedir(folder);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const char* environmentOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// libfaketime pins the clock from outside the program; the Debian package
+// puts it under the multiarch library folder.
+std::string fakeTimeLibrary() {
+    if (const char* chosen = std::getenv("GROUPDEAL_FAKETIME_LIB")) {
+        return chosen;
+    }
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                  "/usr/lib/faketime/libfaketime.so.1"}) {
+        if (access(candidate, R_OK) == 0) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error("libfaketime not found: install the faketime package or set GROUPDEAL_FAKETIME_LIB");
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = std::string(environmentOr("TMPDIR", "/tmp")) + "/groupdeal-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error(failure("mkdtemp"));
+    }
+    path_ = name.data();
+}
+
+ScratchFolder::~ScratchFolder() {
+    removeTree(path_);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(pathOf(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + pathOf(name));
+    }
+}
+
+std::string ScratchFolder::read(const std::string& name) const {
+    return readWhole(pathOf(name));
+}
+
+bool ScratchFolder::exists(const std::string& name) const {
+    struct stat info{};
+    return lstat(pathOf(name).c_str(), &info) == 0;
+}
+
+void ScratchFolder::makeFolder(const std::string& name) const {
+    if (mkdir(pathOf(name).c_str(), 0755) != 0) {
+        throw std::runtime_error(failure("mkdir " + name));
+    }
+}
+
+void ScratchFolder::makeLink(const std::string& name, const std::string& target) const {
+    if (symlink(target.c_str(), pathOf(name).c_str()) != 0) {
+        throw std::runtime_error(failure("symlink " + name));
+    }
+}
+
+std::vector<std::string> ScratchFolder::names() const {
+    std::vector<std::string> found;
+    if (DIR* folder = opendir(path_.c_str())) {
+        while (dirent* item = readdir(folder)) {
+            std::string name = item->d_name;
+            if (name != "." && name != "..") {
+                found.push_back(name);
+            }
+        }
+        closedir(folder);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& options) {
+    std::vector<std::string> command = splitWords(environmentOr("GROUPDEAL_LAUNCHER", ""));
+    command.push_back(environmentOr("GROUPDEAL_PROGRAM", GROUPDEAL_PROGRAM_PATH));
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+
+    std::vector<std::string> environment;
+    for (char** setting = environ; *setting != nullptr; ++setting) {
+        std::string text = *setting;
+        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("FAKETIME", 0) != 0 && text.rfind("TZ=", 0) != 0) {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back("LD_PRELOAD=" + fakeTimeLibrary());
+    environment.push_back("FAKETIME=" + std::to_string(options.clockSeconds));
+    environment.push_back("FAKETIME_FMT=%s");
+    environment.push_back("TZ=UTC");
+    for (const std::string& setting : options.environment) {
+        std::string name = setting.substr(0, setting.find('=') + 1);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [&](const std::string& old) { return old.rfind(name, 0) == 0; }),
+                          environment.end());
+        environment.push_back(setting);
+    }
+
+    ScratchFolder captures;
+    std::string outPath = captures.pathOf("stdout");
+    std::string errPath = captures.pathOf("stderr");
+    std::vector<char*> argv;
+    for (std::string& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& setting : environment) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error(failure("fork"));
+    }
+    if (child == 0) {
+        std::string input = options.standardInput.empty() ? "/dev/null" : options.standardInput;
+        int in = open(input.c_str(), O_RDONLY);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(folder.path().c_str()) != 0) {
+            _exit(127);
+        }
+        if (options.standardOutput == "closed") {
+            close(1);
+        } else {
+            const std::string& target = options.standardOutput.empty() ? outPath : options.standardOutput;
+            int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 1) < 0) {
+                _exit(127);
+            }
+        }
+        execve(argv[0], argv.data(), envp.data());
+        if (errno == ENOENT) {
+            // A launcher given by name is looked up on the PATH.
+            execvpe(argv[0], argv.data(), envp.data());
+        }
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error(failure("waitpid"));
+        }
+    }
+    ProgramResult result;
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    if (options.standardOutput.empty()) {
+        result.standardOutput = readWhole(outPath);
+    }
+    result.standardError = readWhole(errPath);
+    return result;
+}

@@ -1,0 +1,56 @@
+// Runs the built groupdeal in a scratch folder with its clock pinned, and
+// captures what it did: exit code, standard output and standard error.
+#ifndef GROUPDEAL_TESTS_PROGRAM_RUNNER_H
+#define GROUPDEAL_TESTS_PROGRAM_RUNNER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A temporary folder that is removed, with everything in it, at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    void makeFolder(const std::string& name) const;
+    void makeLink(const std::string& name, const std::string& target) const;
+    // Names of the plain files and folders in it, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
+struct ProgramOptions {
+    // Seconds since the epoch the program's clock reads; the seed follows.
+    int64_t clockSeconds = 1;
+    // Extra "NAME=value" settings of the environment.
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    // Where standard output goes: captured when empty, "closed" for a
+    // closed descriptor, or a path to open for writing (e.g. "/dev/full").
+    std::string standardOutput;
+    // Standard input: "/dev/null" unless set.
+    std::string standardInput;
+};
+
+struct ProgramResult {
+    int exitCode = -1;     // -1 when the program did not exit normally
+    int signal = 0;        // the signal that ended it, if one did
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs groupdeal (GROUPDEAL_PROGRAM, or the one this build made; under
+// GROUPDEAL_LAUNCHER when that is set, e.g. "wine") in `folder`.
+ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& options = {});
+
+#endif

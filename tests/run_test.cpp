@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using Bytes = std::string;
+
+struct Outcome {
+    ExitCode code;
+    std::vector<Bytes> groups;  // the 16 groups' bytes
+    int32_t opened;
+    Bytes complaint;            // "LINE: reason" when refused
+};
+
+// Deals a roster in memory with a fixed seed, as a run would after opening it.
+Outcome dealInMemory(const Bytes& roster, uint32_t seed) {
+    auto run = std::make_unique<Run>();
+    openRosterInMemory(run->roster, roster.data(), roster.size());
+    run->random.seed(seed);
+    Outcome outcome{dealRoster(*run, false), {}, run->groups.openedCount, {}};
+    for (int g = 0; g < kGroupCount; ++g) {
+        outcome.groups.emplace_back(run->groups.bytes + run->groups.begin[g], run->groups.end[g] - run->groups.begin[g]);
+    }
+    if (outcome.code == kRosterRefused) {
+        outcome.complaint = std::to_string(run->complaint.line) + ": " + run->complaint.reason;
+    }
+    return outcome;
+}
+
+Bytes tenEntries(const Bytes& lineEnd) {
+    Bytes roster = "10" + lineEnd + "3" + lineEnd;
+    for (int i = 0; i < 10; ++i) {
+        roster += "#00" + std::to_string(i) + ":Name" + std::to_string(i) + "|remark" + lineEnd;
+    }
+    return roster;
+}
+
+TEST(DealRoster, DealsTheShuffledEntriesIntoGroups) {
+    // Seed 1 deals slots 3, 7, 0, 6, 2, 4, 8, 5, 1, 9.
+    std::vector<Bytes> expected = {
+        "003 Name3\r\n007 Name7\r\n000 Name0\r\n",
+        "006 Name6\r\n002 Name2\r\n004 Name4\r\n",
+        "008 Name8\r\n005 Name5\r\n001 Name1\r\n",
+        "009 Name9\r\n",
+    };
+    expected.resize(kGroupCount);
+    for (const Bytes& lineEnd : {Bytes("\n"), Bytes("\r\n")}) {
+        Outcome outcome = dealInMemory(tenEntries(lineEnd), 1);
+        EXPECT_EQ(outcome.code, kCompleted);
+        EXPECT_EQ(outcome.opened, 4);
+        EXPECT_EQ(outcome.groups, expected);
+    }
+}
+
+TEST(DealRoster, SurplusLinesChangeNothing) {
+    Bytes roster = tenEntries("\n");
+    Outcome plain = dealInMemory(roster, 99);
+    Outcome surplus = dealInMemory(roster + "#010:extra\n0\n\x1A" + Bytes(100000, 'z'), 99);
+    EXPECT_EQ(plain.code, kCompleted);
+    EXPECT_EQ(surplus.code, kCompleted);
+    EXPECT_EQ(surplus.groups, plain.groups);
+}
+
+TEST(DealRoster, RefusedRostersDealNothing) {
+    const std::pair<Bytes, Bytes> cases[] = {
+        {"", "1: entry count missing: the roster ends before it"},
+        {"3\n0\n#001:a\n#002:b\n#003:c\n", "2: group size must not be 0"},
+        {"1001\n1\n", "1: entry count must be from 1 to 1000, not 1001"},
+        {"3\n1\n#001:a\n#002:b\n", "4: only 2 of the 3 entries the header promises"},
+        {"3\n1\n#001:a\n\x1A#002:b\n#003:c\n", "3: only 1 of the 3 entries the header promises"},
+        {"2\n1\n", "2: only 0 of the 2 entries the header promises"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = dealInMemory(c.first, 1);
+        EXPECT_EQ(outcome.code, kRosterRefused) << c.first;
+        EXPECT_EQ(outcome.complaint, c.second);
+        EXPECT_EQ(outcome.groups, std::vector<Bytes>(kGroupCount)) << c.first;
+    }
+}
+
+}  // namespace
