@@ -1,0 +1,272 @@
+// The built program, run in scratch folders with its clock pinned: every
+// file it leaves, its standard output, standard error and exit code, exact
+// to the byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "program_runner.h"
+
+namespace {
+
+using Bytes = std::string;
+using Files = std::map<std::string, Bytes>;
+
+// Ten entries "#00i:Namei|remark", line ends as given.
+Bytes tenEntryRoster(const Bytes& header, const Bytes& lineEnd) {
+    Bytes roster = header;
+    for (int i = 0; i < 10; ++i) {
+        roster += "#00" + std::to_string(i) + ":Name" + std::to_string(i) + "|remark" + lineEnd;
+    }
+    return roster;
+}
+
+const Bytes kTen = tenEntryRoster("10\n3\n", "\n");
+
+// Seed 1 deals the ten slots in the order 3, 7, 0, 6, 2, 4, 8, 5, 1, 9.
+const Files kTenDealt = {
+    {"A.txt", "003 Name3\r\n007 Name7\r\n000 Name0\r\n"},
+    {"B.txt", "006 Name6\r\n002 Name2\r\n004 Name4\r\n"},
+    {"C.txt", "008 Name8\r\n005 Name5\r\n001 Name1\r\n"},
+    {"D.txt", "009 Name9\r\n"},
+};
+
+// Entries "#eNN:" + NN, for NN from 0 to count - 1.
+Bytes numberedRoster(int count, int groupSize) {
+    Bytes roster = std::to_string(count) + "\n" + std::to_string(groupSize) + "\n";
+    for (int i = 0; i < count; ++i) {
+        Bytes number = (i < 10 ? "0" : "") + std::to_string(i);
+        roster += "#e" + number + ":" + number + "\n";
+    }
+    return roster;
+}
+
+Bytes record(int entry) {
+    Bytes number = (entry < 10 ? "0" : "") + std::to_string(entry);
+    return "e" + number + " " + number + "\r\n\r\n";
+}
+
+Files with(Files files, const Files& more) {
+    for (const auto& file : more) {
+        files[file.first] = file.second;
+    }
+    return files;
+}
+
+Files emptyGroups(char first, char last) {
+    Files files;
+    for (char letter = first; letter <= last; ++letter) {
+        files[Bytes(1, letter) + ".txt"] = "";
+    }
+    return files;
+}
+
+const Bytes kUnopened = "can't open -quelm.txt-\r\n";
+
+struct Case {
+    const char* name;
+    std::optional<Bytes> roster;           // no quelm.txt when empty
+    Files before;                          // further files present before the run
+    Files written;                         // files the run creates or changes
+    int exitCode;
+    Bytes standardError;
+    Bytes standardOutput;
+    std::vector<std::string> folders;      // folders present before the run
+    int64_t clockSeconds = 1;
+    std::vector<std::string> environment = {};
+    std::vector<std::string> arguments = {};
+};
+
+const Case kCases[] = {
+    {"ten entries into groups of three", kTen, {}, kTenDealt, 0, "", "", {}},
+    {"CR LF line ends read as LF", tenEntryRoster("10\r\n3\r\n", "\r\n"), {}, kTenDealt, 0, "", "", {}},
+    {"header with blanks, sign and trailing text", tenEntryRoster(" \t+10 entries\n3 a group\n", "\n"), {}, kTenDealt, 0,
+     "", "", {}},
+    {"surplus lines are never read", kTen + "#010:Extra\n\x1A\xff\n" + Bytes(5000, '!'), {}, kTenDealt, 0, "", "", {}},
+    {"arguments are ignored", kTen, {}, kTenDealt, 0, "", "", {}, 1, {}, {"--help", "--version", "-x", "other.txt"}},
+    {"time zone does not matter", kTen, {}, kTenDealt, 0, "", "", {}, 1, {"TZ=EST5EDT,M3.2.0,M11.1.0"}},
+    {"seconds wrap after 2038", kTen, {}, kTenDealt, 0, "", "", {}, 4294967296 + 1},
+    {"earlier group files are replaced, later ones kept",
+     kTen,
+     {{"A.txt", "old A, much longer than the new one\r\n" + Bytes(1000, 'a')}, {"E.txt", "old E\r\n"}, {"P.txt", "old P"}},
+     kTenDealt,
+     0,
+     "",
+     "",
+     {}},
+    {"bytes pass through unchanged but CR",
+     "3\n3\n#001:x\ry|z\r\n#002:\xe9t\xe9\n#00" + Bytes(1, '\0') + "3:q\n",
+     {},
+     // Seed 1 deals three slots as 1, 0, 2.
+     {{"A.txt", "002 \xe9t\xe9\r\n\r\n001 xy\r\n00\r\n"}},
+     0,
+     "",
+     "",
+     {}},
+    {"0x1A ends the data inside the last entry", "2\n2\n#001:a\n#002:b\x1A" "c\n", {}, {{"A.txt", "001 a\r\n\r\n002 b\r\n"}}, 0,
+     "", "", {}},
+    {"short entry lines",
+     "4\n4\n\n#\n#bc\n#bcd",
+     {},
+     // Seed 1 deals four slots as 1, 2, 0, 3.
+     {{"A.txt", "\r\n\r\n" "bc\r\n \r\n" "\r\n" "bcd \r\n"}},
+     0,
+     "",
+     "",
+     {}},
+    {"a long line is read in pieces",
+     "2\n1\n#abc:" + Bytes(260, 'x') + "\n",
+     {},
+     {{"A.txt", "abc " + Bytes(250, 'x') + "\r\n"}, {"B.txt", "xxx xxxxx\r\n\r\n"}},
+     0,
+     "",
+     "",
+     {}},
+    {"negative group size",
+     numberedRoster(5, -2),
+     {},
+     // Seed 1 deals five slots as 3, 2, 0, 1, 4.
+     with(emptyGroups('D', 'P'), {{"A.txt", record(3) + record(2)}, {"B.txt", record(0) + record(1)}, {"C.txt", record(4)}}),
+     0,
+     "",
+     "",
+     {}},
+    {"group size at least the entry count", numberedRoster(3, 1000), {}, {{"A.txt", record(1) + record(0) + record(2)}}, 0,
+     "", "", {}},
+    {"no roster", std::nullopt, {{"A.txt", "kept\r\n"}}, {}, 1, "", kUnopened, {}},
+    {"empty roster", "", {{"A.txt", "kept"}}, {}, 2, "groupdeal: quelm.txt:1: entry count missing: the roster ends before it\n",
+     "", {}},
+    {"entry count not a number", "ten\n3\n", {}, {}, 2, "groupdeal: quelm.txt:1: entry count is not a number\n", "", {}},
+    {"group size missing", "10", {}, {}, 2, "groupdeal: quelm.txt:2: group size missing: the roster ends before it\n", "", {}},
+    {"group size 0", tenEntryRoster("10\n0\n", "\n"), {{"A.txt", "kept"}}, {}, 2,
+     "groupdeal: quelm.txt:2: group size must not be 0\n", "", {}},
+    {"entry count 0", "0\n3\n#001:a\n", {}, {}, 2, "groupdeal: quelm.txt:1: entry count must be from 1 to 1000, not 0\n", "",
+     {}},
+    {"entry count 1001", "1001\n3\n", {}, {}, 2,
+     "groupdeal: quelm.txt:1: entry count must be from 1 to 1000, not 1001\n", "", {}},
+    {"fewer entries than promised: group files emptied, nothing dealt",
+     "10\n3\n#001:a\n#002:b\n",
+     {{"A.txt", "old"}, {"E.txt", "old E"}},
+     emptyGroups('A', 'D'),
+     2,
+     "groupdeal: quelm.txt:4: only 2 of the 10 entries the header promises\n",
+     "",
+     {}},
+    {"a folder in place of a group file", kTen, {}, with(kTenDealt, {{"B.txt", ""}}), 3,
+     "groupdeal: B.txt: cannot create: Is a directory\n", "", {"B.txt"}},
+};
+
+// Every plain file in the folder with its bytes; folders as "<folder>".
+Files filesIn(const ScratchFolder& folder) {
+    Files files;
+    for (const std::string& name : folder.names()) {
+        struct stat info {};
+        bool isFolder = lstat(folder.pathOf(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        files[name] = isFolder ? "<folder>" : folder.read(name);
+    }
+    return files;
+}
+
+class EndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
+    const Case& c = GetParam();
+    ScratchFolder folder;
+    Files expected = c.before;
+    if (c.roster) {
+        folder.write("quelm.txt", *c.roster);
+        expected["quelm.txt"] = *c.roster;
+    }
+    for (const auto& file : c.before) {
+        folder.write(file.first, file.second);
+    }
+    for (const std::string& name : c.folders) {
+        folder.makeFolder(name);
+    }
+    expected = with(expected, c.written);
+    for (const std::string& name : c.folders) {
+        expected[name] = "<folder>";
+    }
+
+    ProgramOptions options;
+    options.clockSeconds = c.clockSeconds;
+    options.environment = c.environment;
+    options.arguments = c.arguments;
+    ProgramResult result = runProgram(folder, options);
+
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.standardError, c.standardError);
+    EXPECT_EQ(filesIn(folder), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosters, EndToEnd, testing::ValuesIn(kCases), [](const testing::TestParamInfo<Case>& info) {
+    Bytes name;
+    for (const char* at = info.param.name; *at != '\0'; ++at) {
+        name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+    }
+    return name;
+});
+
+TEST(EndToEndMessage, UnopenedRosterMessageIsCompleteInAFile) {
+    ScratchFolder folder;
+    ScratchFolder elsewhere;
+    ProgramOptions options;
+    options.standardOutput = elsewhere.pathOf("out");
+    ProgramResult result = runProgram(folder, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(elsewhere.read("out"), kUnopened);
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(EndToEndSeed, EachSecondDealsAfresh) {
+    // Around the end of signed 32-bit seconds the seeds keep changing: each
+    // second gives its own deal, and the same second the same deal.
+    std::map<Bytes, int64_t> dealsSeen;
+    for (int64_t seconds : {int64_t{2147483646}, int64_t{2147483647}, int64_t{2147483648}, int64_t{2147483649}}) {
+        ScratchFolder folder;
+        folder.write("quelm.txt", numberedRoster(40, 40));
+        ProgramOptions options;
+        options.clockSeconds = seconds;
+        ASSERT_EQ(runProgram(folder, options).exitCode, 0);
+        Bytes dealt = folder.read("A.txt");
+        EXPECT_TRUE(dealsSeen.emplace(dealt, seconds).second) << seconds << " deals as " << dealsSeen[dealt];
+
+        ScratchFolder again;
+        again.write("quelm.txt", numberedRoster(40, 40));
+        ASSERT_EQ(runProgram(again, options).exitCode, 0);
+        EXPECT_EQ(again.read("A.txt"), dealt);
+    }
+}
+
+TEST(EndToEndGroups, MoreThanSixteenGroups) {
+    // Seventeen entries, one a group: sixteen files of one record each, the
+    // seventeenth position dealt nowhere; every entry at most once.
+    ScratchFolder folder;
+    folder.write("quelm.txt", numberedRoster(17, 1));
+    ASSERT_EQ(runProgram(folder).exitCode, 0);
+    std::vector<std::string> names = folder.names();
+    ASSERT_EQ(names.size(), 17u);
+    std::map<Bytes, int> seen;
+    for (char letter = 'A'; letter <= 'P'; ++letter) {
+        Bytes dealt = folder.read(Bytes(1, letter) + ".txt");
+        ASSERT_EQ(dealt.size(), record(0).size()) << letter;
+        ++seen[dealt];
+    }
+    EXPECT_EQ(seen.size(), 16u);
+    // 40 entries in twos: sixteen files of two records, eight entries left out.
+    ScratchFolder forty;
+    forty.write("quelm.txt", numberedRoster(40, 2));
+    ASSERT_EQ(runProgram(forty).exitCode, 0);
+    for (char letter = 'A'; letter <= 'P'; ++letter) {
+        EXPECT_EQ(forty.read(Bytes(1, letter) + ".txt").size(), 2 * record(0).size()) << letter;
+    }
+}
+
+}  // namespace
