@@ -113,7 +113,8 @@ void complain(Complaint& complaint, int32_t line, int systemError, const char* f
     complaint.systemError = systemError;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(complaint.reason, sizeof complaint.reason, format, arguments);
+    // A reason longer than the field is cut short, still terminated.
+    (void)std::vsnprintf(complaint.reason, sizeof complaint.reason, format, arguments);
     va_end(arguments);
 }
 

@@ -65,7 +65,7 @@ void reportGroupFailures(const GroupFiles& groups) {
     for (int g = 0; g < groups.openedCount; ++g) {
         if (groups.error[g] != 0) {
             char reason[32];
-            std::snprintf(reason, sizeof reason, "cannot %s", groups.failedStep[g]);
+            (void)std::snprintf(reason, sizeof reason, "cannot %s", groups.failedStep[g]);
             report(groupFileName(g), 0, reason, groups.error[g]);
         }
     }
@@ -112,7 +112,7 @@ int runInWorkingDirectory() {
     if (!openRoster(run.roster)) {
 #ifdef SIGPIPE
         // A reader that has gone away must not turn exit code 1 into a signal.
-        std::signal(SIGPIPE, SIG_IGN);
+        (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
         writeMessage(kStandardOutput, kUnopenedMessage, sizeof kUnopenedMessage - 1);
         return kRosterUnopened;
