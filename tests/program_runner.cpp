@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,13 +213,28 @@ ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& opti
         }
         _exit(127);
     }
+    ProgramResult result;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    int waitFlags = options.timeoutSeconds > 0 ? WNOHANG : 0;
+    for (;;) {
+        pid_t done = waitpid(child, &status, waitFlags);
+        if (done == child) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
             throw std::runtime_error(failure("waitpid"));
         }
+        if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+            // A program that hangs is killed, so the test fails instead of
+            // blocking the whole run.
+            kill(child, SIGKILL);
+            result.timedOut = true;
+            waitFlags = 0;
+        } else if (done == 0) {
+            usleep(10000);
+        }
     }
-    ProgramResult result;
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

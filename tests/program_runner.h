@@ -40,11 +40,14 @@ struct ProgramOptions {
     std::string standardOutput;
     // Standard input: "/dev/null" unless set.
     std::string standardInput;
+    // Seconds after which the program is killed; 0 waits for it however long.
+    int timeoutSeconds = 0;
 };
 
 struct ProgramResult {
     int exitCode = -1;     // -1 when the program did not exit normally
     int signal = 0;        // the signal that ended it, if one did
+    bool timedOut = false; // killed after ProgramOptions::timeoutSeconds
     std::string standardOutput;
     std::string standardError;
 };
