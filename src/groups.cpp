@@ -39,23 +39,35 @@ void startGroups(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool
     }
 }
 
+// How many leading bytes of `text` (at most `room`) are copied as they are:
+// those before its first line feed or its NUL.
+size_t plainPrefix(const char* text, size_t room) {
+    size_t length = strnlen(text, room);
+    const void* lineFeed = std::memchr(text, '\n', length);
+    return lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text) : length;
+}
+
 // Appends one entry record: the slot's text, with each line feed as CR LF,
-// and a CR LF after it.
-char* appendRecord(char* to, const char* slot) {
+// and a CR LF after it. The first `plain` bytes of the text are known to
+// hold neither, so they are copied without a look.
+char* appendRecord(char* to, const char* slot, size_t plain) {
     const char* text = slot;
-    const char* stop = slot + strnlen(slot, kSlotBytes - 1);
-    while (const void* found = std::memchr(text, '\n', static_cast<size_t>(stop - text))) {
-        const auto* lineFeed = static_cast<const char*>(found);
-        size_t before = static_cast<size_t>(lineFeed - text);
-        std::memcpy(to, text, before);
-        to += before;
+    const char* stop = slot + (kSlotBytes - 1);
+    for (;;) {
+        std::memcpy(to, text, plain);
+        to += plain;
+        text += plain;
+        if (text == stop || *text != '\n') {
+            break;
+        }
         *to++ = '\r';
         *to++ = '\n';
-        text = lineFeed + 1;
+        ++text;
+        if (text == stop || *text == '\0') {
+            break;
+        }
+        plain = plainPrefix(text, static_cast<size_t>(stop - text));
     }
-    size_t rest = static_cast<size_t>(stop - text);
-    std::memcpy(to, text, rest);
-    to += rest;
     *to++ = '\r';
     *to++ = '\n';
     return to;
@@ -115,19 +127,24 @@ void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSiz
     startGroups(groups, entryCount, groupSize, false);
 }
 
-void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize,
+                 const uint8_t* plainLengths) {
+    // Group g takes deal positions g * |groupSize| up to the next group's
+    // first; the size's magnitude is taken in 64 bits, as -2^31 has none in 32.
+    int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
     char* to = groups.bytes;
-    int group = -1;
-    for (int32_t j = 0; j < order.count; ++j) {
-        if (j % groupSize == 0) {
-            ++group;
-            if (group >= kGroupCount) {
-                break;  // the group only grows: nothing further is written
-            }
-            groups.begin[group] = static_cast<size_t>(to - groups.bytes);
+    int64_t first = 0;
+    for (int group = 0; group < kGroupCount && first < order.count; ++group) {
+        int64_t last = first + magnitude < order.count ? first + magnitude : order.count;
+        groups.begin[group] = static_cast<size_t>(to - groups.bytes);
+        for (int64_t j = first; j < last; ++j) {
+            int32_t entry = order.index[j];
+            const char* slot = entries.slot[entry];
+            size_t plain = plainLengths != nullptr ? plainLengths[entry] : plainPrefix(slot, kSlotBytes - 1);
+            to = appendRecord(to, slot, plain);
         }
-        to = appendRecord(to, entries.slot[order.index[j]]);
         groups.end[group] = static_cast<size_t>(to - groups.bytes);
+        first = last;
     }
     if (!groups.onDisk) {
         return;

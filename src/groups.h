@@ -43,8 +43,12 @@ void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSiz
 
 // Deals deal position j to group floor(j / |groupSize|), in order; a
 // position past the 16th group goes nowhere. Each opened group's bytes are
-// then written to its file.
-void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize);
+// then written to its file. `plainLengths`, when given, holds for each slot
+// how many leading bytes of its text come before its first line feed (all
+// of them when it has none), as readEntries records them; without it the
+// deal looks for the line feeds itself.
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize,
+                 const uint8_t* plainLengths = nullptr);
 
 // Closes the opened group files, "A.txt" first. False when any group file
 // failed to be created, written or closed in full.

@@ -31,6 +31,7 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.readError = 0;
     roster.nextLine = 1;
     roster.lastLine = 0;
+    roster.nulFreeEnd = 0;
 }
 
 // Takes up to `room` raw bytes into `to`; 0 at the end of the data, -1 on a
@@ -72,14 +73,16 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
 }
 
 // Takes further bytes into the window, translated. False once nothing more
-// can come: the data has ended or a read has failed.
-bool takeMoreData(Roster& roster) {
+// can come: the data has ended or a read has failed. Kept out of line: a
+// run calls it once or twice, while the line reading around it runs per line.
+[[gnu::noinline]] bool takeMoreData(Roster& roster) {
     if (roster.dataEnded) {
         return false;
     }
     if (roster.start > 0) {
         std::memmove(roster.window, roster.window + roster.start, roster.end - roster.start);
         roster.end -= roster.start;
+        roster.nulFreeEnd = roster.nulFreeEnd > roster.start ? roster.nulFreeEnd - roster.start : 0;
         roster.start = 0;
     }
     unsigned char* fresh = roster.window + roster.end;
@@ -88,7 +91,7 @@ bool takeMoreData(Roster& roster) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;
         roster.dataEnded = true;
-        roster.start = roster.end = 0;
+        roster.start = roster.end = roster.nulFreeEnd = 0;
         return false;
     }
     if (got == 0) {
@@ -168,26 +171,40 @@ void closeRoster(Roster& roster) {
     }
 }
 
-bool readLine(Roster& roster, Line& line) {
-    size_t length = 0;
-    for (;;) {
-        const unsigned char* at = roster.window + roster.start;
-        size_t available = roster.end - roster.start;
-        size_t scan = available < kLineBytes ? available : kLineBytes;
-        if (const void* lineFeed = std::memchr(at, '\n', scan)) {
-            length = static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - at) + 1;
-            break;
+namespace {
+
+// The length of the next line when the window holds all of it, else 0.
+size_t lineInWindow(const Roster& roster) {
+    const unsigned char* at = roster.window + roster.start;
+    size_t available = roster.end - roster.start;
+    size_t scan = available < kLineBytes ? available : kLineBytes;
+    if (const void* lineFeed = std::memchr(at, '\n', scan)) {
+        return static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - at) + 1;
+    }
+    return available >= kLineBytes ? kLineBytes : 0;
+}
+
+// The length of the next line, taking in more data until the window holds
+// all of it; 0 when there is no further line.
+[[gnu::noinline]] size_t lineAfterMoreData(Roster& roster) {
+    while (takeMoreData(roster)) {
+        if (size_t length = lineInWindow(roster)) {
+            return length;
         }
-        if (available >= kLineBytes) {
-            length = kLineBytes;
-            break;
-        }
-        if (!takeMoreData(roster)) {
-            if (roster.readError != 0 || roster.end == roster.start) {
-                return false;
-            }
-            length = roster.end - roster.start;  // a last line without a line feed
-            break;
+    }
+    if (roster.readError != 0) {
+        return 0;
+    }
+    return roster.end - roster.start;  // a last line without a line feed, or none
+}
+
+// readLine, in a form the entry loop below takes in line.
+bool takeLine(Roster& roster, Line& line) {
+    size_t length = lineInWindow(roster);
+    if (length == 0) {
+        length = lineAfterMoreData(roster);
+        if (length == 0) {
+            return false;
         }
     }
     line.bytes = reinterpret_cast<const char*>(roster.window + roster.start);
@@ -199,6 +216,12 @@ bool readLine(Roster& roster, Line& line) {
         ++roster.nextLine;
     }
     return true;
+}
+
+}  // namespace
+
+bool readLine(Roster& roster, Line& line) {
+    return takeLine(roster, line);
 }
 
 bool parseHeaderValue(const char* bytes, size_t length, int32_t& value) {
@@ -257,19 +280,17 @@ bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complai
     return true;
 }
 
-void normaliseEntry(const Line& line, char* slot) {
-    // The first byte of the line is dropped unseen; the text is the rest up
-    // to the first NUL.
-    const char* text = line.bytes + 1;
-    size_t length = line.length - 1;
-    if (const void* nul = std::memchr(text, '\0', length)) {
-        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
-    }
+namespace {
+
+// Stores an entry text that holds no NUL in `slot`, normalised: its fourth
+// byte (the line's fifth) becomes a space, and the text ends before the
+// first "|". Returns the length of the text stored.
+size_t storeEntryText(const char* text, size_t length, char* slot) {
     std::memcpy(slot, text, length);
     slot[length] = '\0';
-    // The fifth byte of the line is a separator and becomes a space. A text
-    // of exactly three bytes has its terminator there: the space then ends
-    // the text, as it would in a slot that was zero-filled beforehand.
+    // A text of exactly three bytes has its terminator at the fourth: the
+    // space then ends the text, as it would in a slot that was zero-filled
+    // beforehand.
     if (length >= 3) {
         slot[3] = ' ';
         if (length == 3) {
@@ -279,14 +300,63 @@ void normaliseEntry(const Line& line, char* slot) {
     }
     if (void* bar = std::memchr(slot, '|', length)) {
         *static_cast<char*>(bar) = '\0';
+        length = static_cast<size_t>(static_cast<char*>(bar) - slot);
     }
+    return length;
 }
 
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint) {
+// Whether the NUL-free stretch of the window reaches `lineEnd`. When the
+// last look stopped short of it, the rest of the window is searched in one
+// go, so that a roster without NULs is searched once rather than per line.
+bool windowIsNulFreeTo(Roster& roster, size_t lineStart, size_t lineEnd) {
+    if (lineEnd <= roster.nulFreeEnd) {
+        return true;
+    }
+    size_t from = roster.nulFreeEnd > lineStart ? roster.nulFreeEnd : lineStart;
+    const void* nul = std::memchr(roster.window + from, '\0', roster.end - from);
+    roster.nulFreeEnd = nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - roster.window)
+                                       : roster.end;
+    return lineEnd <= roster.nulFreeEnd;
+}
+
+}  // namespace
+
+void normaliseEntry(const Line& line, char* slot) {
+    // The first byte of the line is dropped unseen; the text is the rest up
+    // to the first NUL.
+    const char* text = line.bytes + 1;
+    size_t length = line.length - 1;
+    if (const void* nul = std::memchr(text, '\0', length)) {
+        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    }
+    storeEntryText(text, length, slot);
+}
+
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint,
+                    uint8_t* plainLengths) {
     int32_t stored = 0;
     Line line{};
-    while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
-        normaliseEntry(line, entries.slot[stored]);
+    while (stored < entryCount && stored < kMaxEntries && takeLine(roster, line)) {
+        char* slot = entries.slot[stored];
+        const char* text = line.bytes + 1;
+        size_t length = line.length - 1;
+        // A line read holds a line feed only as its last byte. The NUL
+        // search of normaliseEntry is needed only where the window has one.
+        auto lineStart = static_cast<size_t>(reinterpret_cast<const unsigned char*>(line.bytes) - roster.window);
+        if (!windowIsNulFreeTo(roster, lineStart, lineStart + line.length)) {
+            normaliseEntry(line, slot);
+            if (plainLengths != nullptr) {
+                plainLengths[stored] = static_cast<uint8_t>(std::strcspn(slot, "\n"));
+            }
+        } else {
+            size_t stop = storeEntryText(text, length, slot);
+            if (plainLengths != nullptr) {
+                // The line feed ends the text unless the "|" cut it off or,
+                // as the fourth byte, it became the space.
+                size_t lineFeed = length > 0 && length != 4 && line.bytes[line.length - 1] == '\n' ? length - 1 : stop;
+                plainLengths[stored] = static_cast<uint8_t>(lineFeed < stop ? lineFeed : stop);
+            }
+        }
         ++stored;
     }
     if (stored < entryCount) {

@@ -36,6 +36,7 @@ struct Roster {
     int readError;                // errno of a failed read; every later read fails
     int32_t nextLine;             // file line in which the next line read starts
     int32_t lastLine;             // file line of the last successful line read
+    size_t nulFreeEnd;            // window[start, nulFreeEnd) is known to hold no NUL
     unsigned char window[kRosterWindowBytes];
 };
 
@@ -76,7 +77,11 @@ void normaliseEntry(const Line& line, char* slot);
 
 // Reads entry lines into slots 0, 1, ... until `entryCount` are stored.
 // Returns how many were stored; when that falls short, the complaint says
-// why: the roster ended early, or a read failed.
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint);
+// why: the roster ended early, or a read failed. `plainLengths`, when
+// given, receives for each slot stored how many leading bytes of its text
+// come before its first line feed (all of them when it has none), which
+// lets the deal copy them without looking.
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint,
+                    uint8_t* plainLengths = nullptr);
 
 #endif
