@@ -1,17 +1,23 @@
 // Fuzz target: any bytes as the roster, the whole deal in memory with a
 // fixed seed. Besides crashes and sanitizer findings it stops on a broken
-// promise of the deal:
-//   - a refused roster deals nothing, and says why in a well-formed complaint;
+// promise of the deal, checked against a plain model of the roster format
+// written here without the reader's buffering and shortcuts:
+//   - the roster is refused exactly when the model refuses it, and a refused
+//     roster deals nothing and says why in a well-formed complaint;
 //   - an accepted roster deals exactly min(entryCount, 16 * |groupSize|)
 //     records, at most |groupSize| to a group, only into groups it opened;
-//   - the deal order is a permutation of the slots that were read, and each
-//     group's bytes are exactly those slots' texts, in that order, with every
-//     line feed as CR LF and a CR LF after each.
+//   - the deal order is the shuffle of the seeded generator, and each
+//     group's bytes are exactly the model's entry texts in that order, with
+//     every line feed as CR LF and a CR LF after each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "roster.h"
+#include "shuffle.h"
 
 #include "run.h"
 
@@ -33,16 +39,81 @@ bool isTerminated(const char* text, size_t room) {
 }
 
 // A group's expected record for one slot, built independently of the writer.
-std::string recordOf(const char* slot) {
+std::string recordOf(const std::string& text) {
     std::string record;
-    for (const char* at = slot; *at != '\0'; ++at) {
-        if (*at == '\n') {
+    for (char byte : text) {
+        if (byte == '\n') {
             record += '\r';
         }
-        record += *at;
+        record += byte;
     }
     record += "\r\n";
     return record;
+}
+
+// The roster as the format defines it: the data ends at the first 0x1A,
+// every CR is dropped, and a line is at most 255 bytes up to and including
+// a line feed.
+struct RosterModel {
+    bool accepted = false;
+    int32_t entryCount = 0;
+    int32_t groupSize = 0;
+    std::vector<std::string> entryTexts;
+};
+
+std::vector<std::string> linesOf(const uint8_t* data, size_t size) {
+    std::string text;
+    for (size_t k = 0; k < size && data[k] != 0x1A; ++k) {
+        if (data[k] != '\r') {
+            text += static_cast<char>(data[k]);
+        }
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = std::min(text.size() - at, kLineBytes);
+        size_t lineFeed = text.find('\n', at);
+        if (lineFeed != std::string::npos && lineFeed < at + length) {
+            length = lineFeed - at + 1;
+        }
+        lines.push_back(text.substr(at, length));
+        at += length;
+    }
+    return lines;
+}
+
+// An entry's text: the line without its first byte, up to a NUL; the
+// line's fifth byte a space (appended to a text of three bytes); cut at the
+// first "|".
+std::string entryTextOf(const std::string& line) {
+    std::string text = line.substr(1);
+    text.resize(std::min(text.size(), text.find('\0')));
+    if (text.size() == 3) {
+        text += ' ';
+    } else if (text.size() > 3) {
+        text[3] = ' ';
+    }
+    text.resize(std::min(text.size(), text.find('|')));
+    return text;
+}
+
+RosterModel modelOf(const uint8_t* data, size_t size) {
+    RosterModel model;
+    const std::vector<std::string> lines = linesOf(data, size);
+    // The header values themselves are read by the library's parser, which
+    // its own tests pin down.
+    if (lines.size() < 2 || !parseHeaderValue(lines[0].data(), lines[0].size(), model.entryCount) ||
+        !parseHeaderValue(lines[1].data(), lines[1].size(), model.groupSize)) {
+        return model;
+    }
+    if (model.entryCount < 1 || model.entryCount > kMaxEntries || model.groupSize == 0 ||
+        lines.size() - 2 < static_cast<size_t>(model.entryCount)) {
+        return model;
+    }
+    model.accepted = true;
+    for (int32_t i = 0; i < model.entryCount; ++i) {
+        model.entryTexts.push_back(entryTextOf(lines[2 + static_cast<size_t>(i)]));
+    }
+    return model;
 }
 
 void checkRefused(const Run& run) {
@@ -56,8 +127,9 @@ void checkRefused(const Run& run) {
     require(complaint.reason[0] != '\0');
 }
 
-void checkOrderIsPermutation(const Run& run) {
+void checkOrder(const Run& run) {
     static bool seen[kMaxEntries];
+    static int32_t shuffled[kMaxEntries];
     std::memset(seen, 0, sizeof seen);
     require(run.order.count == run.entryCount);
     for (int32_t j = 0; j < run.order.count; ++j) {
@@ -66,13 +138,18 @@ void checkOrderIsPermutation(const Run& run) {
         require(!seen[slot]);
         seen[slot] = true;
     }
+    DealOrder order{shuffled, run.entryCount};
+    RandomSource random{};
+    random.seed(kSeed);
+    shuffleDealOrder(order, random);
+    require(std::memcmp(shuffled, run.order.index, sizeof shuffled[0] * static_cast<size_t>(run.entryCount)) == 0);
 }
 
-void checkAccepted(const Run& run) {
-    require(run.entryCount >= 1 && run.entryCount <= kMaxEntries);
-    require(run.groupSize != 0);
+void checkAccepted(const Run& run, const RosterModel& model) {
+    require(run.entryCount == model.entryCount);
+    require(run.groupSize == model.groupSize);
     require(run.groups.openedCount >= 1 && run.groups.openedCount <= kGroupCount);
-    checkOrderIsPermutation(run);
+    checkOrder(run);
 
     const int64_t size = run.groupSize < 0 ? -static_cast<int64_t>(run.groupSize) : run.groupSize;
     const int64_t dealt = run.entryCount < kGroupCount * size ? run.entryCount : kGroupCount * size;
@@ -80,11 +157,9 @@ void checkAccepted(const Run& run) {
     int64_t recordsIn[kGroupCount] = {};
     for (int64_t j = 0; j < dealt; ++j) {
         const int64_t group = j / size;
-        const char* slot = run.entries.slot[run.order.index[j]];
-        require(isTerminated(slot, kSlotBytes));
-        require(std::strchr(slot, '|') == nullptr);
-        require(std::strchr(slot, '\r') == nullptr);
-        expected[group] += recordOf(slot);
+        const int32_t slot = run.order.index[j];
+        require(isTerminated(run.entries.slot[slot], kSlotBytes));
+        expected[group] += recordOf(model.entryTexts[static_cast<size_t>(slot)]);
         ++recordsIn[group];
     }
     for (int g = 0; g < kGroupCount; ++g) {
@@ -113,12 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.random.seed(kSeed);
 
     const ExitCode outcome = dealRoster(run, false);
+    const RosterModel model = modelOf(data, size);
     if (outcome == kRosterRefused) {
+        require(!model.accepted);
         checkRefused(run);
     } else {
         // In memory nothing can fail to be written.
         require(outcome == kCompleted);
-        checkAccepted(run);
+        require(model.accepted);
+        checkAccepted(run, model);
     }
     return 0;
 }
