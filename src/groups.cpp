@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -38,6 +39,17 @@ void startGroups(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool
         groups.end[g] = 0;
     }
 }
+
+#ifdef _WIN32
+// Windows refuses to open a folder as a file with EACCES; name the folder as
+// the cause, so the message is the same as on other systems.
+void nameFolderRefusal(const char* name) {
+    int refusal = errno;
+    struct _stat info{};
+    bool isFolder = refusal == EACCES && _stat(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+    errno = isFolder ? EISDIR : refusal;
+}
+#endif
 
 // How many leading bytes of `text` (at most `room`) are copied as they are:
 // those before its first line feed or its NUL.
@@ -118,6 +130,9 @@ void openGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize) {
     for (int g = 0; g < groups.openedCount; ++g) {
         groups.stream[g] = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
         if (groups.stream[g] < 0) {
+#ifdef _WIN32
+            nameFolderRefusal(kGroupFileNames[g]);
+#endif
             recordFailure(groups, g, "create");
         }
     }
