@@ -32,6 +32,7 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.nextLine = 1;
     roster.lastLine = 0;
     roster.nulFreeEnd = 0;
+    roster.barFreeEnd = 0;
 }
 
 // Takes up to `room` raw bytes into `to`; 0 at the end of the data, -1 on a
@@ -83,6 +84,7 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
         std::memmove(roster.window, roster.window + roster.start, roster.end - roster.start);
         roster.end -= roster.start;
         roster.nulFreeEnd = roster.nulFreeEnd > roster.start ? roster.nulFreeEnd - roster.start : 0;
+        roster.barFreeEnd = roster.barFreeEnd > roster.start ? roster.barFreeEnd - roster.start : 0;
         roster.start = 0;
     }
     unsigned char* fresh = roster.window + roster.end;
@@ -91,7 +93,7 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;
         roster.dataEnded = true;
-        roster.start = roster.end = roster.nulFreeEnd = 0;
+        roster.start = roster.end = roster.nulFreeEnd = roster.barFreeEnd = 0;
         return false;
     }
     if (got == 0) {
@@ -282,10 +284,9 @@ bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complai
 
 namespace {
 
-// Stores an entry text that holds no NUL in `slot`, normalised: its fourth
-// byte (the line's fifth) becomes a space, and the text ends before the
-// first "|". Returns the length of the text stored.
-size_t storeEntryText(const char* text, size_t length, char* slot) {
+// Copies an entry text that holds no NUL into `slot` with its fourth byte
+// (the line's fifth) made a space. Returns the length of the text stored.
+size_t copyEntryText(const char* text, size_t length, char* slot) {
     std::memcpy(slot, text, length);
     slot[length] = '\0';
     // A text of exactly three bytes has its terminator at the fourth: the
@@ -298,25 +299,45 @@ size_t storeEntryText(const char* text, size_t length, char* slot) {
             length = 4;
         }
     }
-    if (void* bar = std::memchr(slot, '|', length)) {
-        *static_cast<char*>(bar) = '\0';
-        length = static_cast<size_t>(static_cast<char*>(bar) - slot);
-    }
     return length;
 }
 
-// Whether the NUL-free stretch of the window reaches `lineEnd`. When the
-// last look stopped short of it, the rest of the window is searched in one
-// go, so that a roster without NULs is searched once rather than per line.
-bool windowIsNulFreeTo(Roster& roster, size_t lineStart, size_t lineEnd) {
-    if (lineEnd <= roster.nulFreeEnd) {
-        return true;
+// The offset of the first `byte` in window[from, to), or `to` when there
+// is none. `freeEnd` records how far the window is known to lack the byte,
+// and the search goes on to the window's end, so that a byte which is rare
+// in the roster is searched for once rather than line by line.
+size_t findInWindow(const Roster& roster, size_t& freeEnd, unsigned char byte, size_t from, size_t to) {
+    if (to <= freeEnd) {
+        return to;
     }
-    size_t from = roster.nulFreeEnd > lineStart ? roster.nulFreeEnd : lineStart;
-    const void* nul = std::memchr(roster.window + from, '\0', roster.end - from);
-    roster.nulFreeEnd = nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - roster.window)
-                                       : roster.end;
-    return lineEnd <= roster.nulFreeEnd;
+    size_t searchFrom = freeEnd > from ? freeEnd : from;
+    const void* found = std::memchr(roster.window + searchFrom, byte, roster.end - searchFrom);
+    freeEnd = found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - roster.window) : roster.end;
+    return freeEnd < to ? freeEnd : to;
+}
+
+// normaliseEntry for a line just read from the window that holds no NUL,
+// finding its "|" in the window. Returns how many leading bytes of the text
+// stored come before its line feed (all of them when it has none).
+size_t storeEntryFromWindow(Roster& roster, const Line& line, char* slot) {
+    const char* text = line.bytes + 1;
+    size_t length = line.length - 1;
+    size_t stored = copyEntryText(text, length, slot);
+    auto textStart = static_cast<size_t>(reinterpret_cast<const unsigned char*>(text) - roster.window);
+    size_t textEnd = textStart + length;
+    size_t bar = findInWindow(roster, roster.barFreeEnd, '|', textStart, textEnd) - textStart;
+    if (bar == 3 && length > 3) {
+        bar = findInWindow(roster, roster.barFreeEnd, '|', textStart + 4, textEnd) - textStart;  // now the space
+    }
+    if (bar < length) {
+        slot[bar] = '\0';
+        stored = bar;
+    }
+    // A line read holds a line feed only as its last byte; it stays in the
+    // text unless the "|" came before it or, as the fourth byte, it became
+    // the space.
+    bool keepsLineFeed = stored >= length && length != 4 && length != 0 && text[length - 1] == '\n';
+    return keepsLineFeed ? length - 1 : stored;
 }
 
 }  // namespace
@@ -329,7 +350,10 @@ void normaliseEntry(const Line& line, char* slot) {
     if (const void* nul = std::memchr(text, '\0', length)) {
         length = static_cast<size_t>(static_cast<const char*>(nul) - text);
     }
-    storeEntryText(text, length, slot);
+    size_t stored = copyEntryText(text, length, slot);
+    if (void* bar = std::memchr(slot, '|', stored)) {
+        *static_cast<char*>(bar) = '\0';
+    }
 }
 
 int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint,
@@ -338,24 +362,19 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Com
     Line line{};
     while (stored < entryCount && stored < kMaxEntries && takeLine(roster, line)) {
         char* slot = entries.slot[stored];
-        const char* text = line.bytes + 1;
-        size_t length = line.length - 1;
-        // A line read holds a line feed only as its last byte. The NUL
-        // search of normaliseEntry is needed only where the window has one.
+        // The NUL search of normaliseEntry is needed only where the window
+        // has a NUL.
         auto lineStart = static_cast<size_t>(reinterpret_cast<const unsigned char*>(line.bytes) - roster.window);
-        if (!windowIsNulFreeTo(roster, lineStart, lineStart + line.length)) {
-            normaliseEntry(line, slot);
-            if (plainLengths != nullptr) {
-                plainLengths[stored] = static_cast<uint8_t>(std::strcspn(slot, "\n"));
-            }
+        size_t lineEnd = lineStart + line.length;
+        size_t plain = 0;
+        if (findInWindow(roster, roster.nulFreeEnd, '\0', lineStart, lineEnd) == lineEnd) {
+            plain = storeEntryFromWindow(roster, line, slot);
         } else {
-            size_t stop = storeEntryText(text, length, slot);
-            if (plainLengths != nullptr) {
-                // The line feed ends the text unless the "|" cut it off or,
-                // as the fourth byte, it became the space.
-                size_t lineFeed = length > 0 && length != 4 && line.bytes[line.length - 1] == '\n' ? length - 1 : stop;
-                plainLengths[stored] = static_cast<uint8_t>(lineFeed < stop ? lineFeed : stop);
-            }
+            normaliseEntry(line, slot);
+            plain = std::strcspn(slot, "\n");
+        }
+        if (plainLengths != nullptr) {
+            plainLengths[stored] = static_cast<uint8_t>(plain);
         }
         ++stored;
     }

@@ -37,6 +37,7 @@ struct Roster {
     int32_t nextLine;             // file line in which the next line read starts
     int32_t lastLine;             // file line of the last successful line read
     size_t nulFreeEnd;            // window[start, nulFreeEnd) is known to hold no NUL
+    size_t barFreeEnd;            // window[start, barFreeEnd) is known to hold no "|"
     unsigned char window[kRosterWindowBytes];
 };
 

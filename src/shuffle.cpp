@@ -58,8 +58,11 @@ uint32_t seedFromSeconds(int64_t seconds) {
 // the double nearest to r/32767, so the test below decides.
 int32_t drawIndex(int32_t r, int32_t n) {
     uint32_t product = static_cast<uint32_t>(n) * static_cast<uint32_t>(r);
-    auto index = static_cast<int32_t>(product / kLargestOutput);
-    if (r > 0 && r < kLargestOutput && product % kLargestOutput == 0 && nearestDoubleIsBelow(r)) {
+    // The quotient by 32767 = 2^15 - 1 without a division: exact for every
+    // product below 2^30, and n * r stays below 2^25.
+    uint32_t quotient = (product + (product >> 15) + 1) >> 15;
+    auto index = static_cast<int32_t>(quotient);
+    if (product == quotient * static_cast<uint32_t>(kLargestOutput) && r > 0 && r < kLargestOutput && nearestDoubleIsBelow(r)) {
         --index;
     }
     return index;
@@ -67,10 +70,11 @@ int32_t drawIndex(int32_t r, int32_t n) {
 
 void shuffleDealOrder(DealOrder& order, RandomSource& random) {
     int32_t* index = order.index;
-    for (int32_t k = 0; k < order.count; ++k) {
+    int32_t count = order.count;
+    for (int32_t k = 0; k < count; ++k) {
         index[k] = k;
     }
-    for (int32_t i = 1; i <= order.count - 2; ++i) {
+    for (int32_t i = 1; i <= count - 2; ++i) {
         int32_t j = drawIndex(random.next(), i + 1);
         int32_t held = index[i];
         index[i] = index[j];
