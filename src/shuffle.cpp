@@ -59,7 +59,7 @@ uint32_t seedFromSeconds(int64_t seconds) {
 int32_t drawIndex(int32_t r, int32_t n) {
     uint32_t product = static_cast<uint32_t>(n) * static_cast<uint32_t>(r);
     // The quotient by 32767 = 2^15 - 1 without a division: exact for every
-    // product below 2^30, and n * r stays below 2^25.
+    // product below 2^30 - 1, and n * r stays below 2^25.
     uint32_t quotient = (product + (product >> 15) + 1) >> 15;
     auto index = static_cast<int32_t>(quotient);
     if (product == quotient * static_cast<uint32_t>(kLargestOutput) && r > 0 && r < kLargestOutput && nearestDoubleIsBelow(r)) {
