@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,6 +309,14 @@ public:
 
 private:
     void feed() {
+        // The program's end of the pipe closes while this thread may still
+        // write: the write must fail with EPIPE, not end the tests. Blocking
+        // the signal in this thread alone leaves the program, forked from
+        // the main thread, with the usual disposition.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         int fd = -1;
         // Non-blocking, so that a program that never opens the FIFO cannot
         // hold the test; ENXIO means no reader yet.
@@ -364,9 +373,6 @@ private:
 class FifoRosters : public Faults, public testing::WithParamInterface<bool> {};
 
 TEST_P(FifoRosters, ReadsOnlyTheLinesItNeedsAndFinishes) {
-    // The program's end of the pipe closes while this process still
-    // writes: the write must fail with EPIPE, not end the tests.
-    std::signal(SIGPIPE, SIG_IGN);
     // 1000 entries of about 100 bytes: more than a pipe holds, so lines
     // arrive split across reads.
     constexpr size_t kNameWidth = 90;
