@@ -34,11 +34,7 @@ void require(bool holds) {
     }
 }
 
-bool isTerminated(const char* text, size_t room) {
-    return std::memchr(text, '\0', room) != nullptr;
-}
-
-// A group's expected record for one slot, built independently of the writer.
+// A group's expected record for one entry, built independently of the writer.
 std::string recordOf(const std::string& text) {
     std::string record;
     for (char byte : text) {
@@ -157,9 +153,9 @@ void checkAccepted(const Run& run, const RosterModel& model) {
     int64_t recordsIn[kGroupCount] = {};
     for (int64_t j = 0; j < dealt; ++j) {
         const int64_t group = j / size;
-        const int32_t slot = run.order.index[j];
-        require(isTerminated(run.entries.slot[slot], kSlotBytes));
-        expected[group] += recordOf(model.entryTexts[static_cast<size_t>(slot)]);
+        const int32_t entry = run.order.index[j];
+        require(run.entries.entry[entry].length <= kMaxTextBytes);
+        expected[group] += recordOf(model.entryTexts[static_cast<size_t>(entry)]);
         ++recordsIn[group];
     }
     for (int g = 0; g < kGroupCount; ++g) {

@@ -6,19 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 
-// A roster holds 1 to kMaxEntries entries; each gets one EntryTable slot.
+// A roster holds 1 to kMaxEntries entries.
 constexpr int32_t kMaxEntries = 1000;
-// One slot holds an entry text of at most 254 bytes and its NUL.
-constexpr int kSlotBytes = 256;
+// An entry text has at most 254 bytes: a line read of 255 less its first.
+constexpr int kMaxTextBytes = 254;
 // Sixteen group files, "A.txt" to "P.txt"; entries dealt past them go nowhere.
 constexpr int kGroupCount = 16;
 
-// Entry texts, slot i holding the (i + 1)-th entry line of the roster.
-struct EntryTable {
-    char slot[kMaxEntries][kSlotBytes];
+// One entry text: `length` bytes at `bytes`, then a space when `addsSpace`
+// is set. The bytes are those of its entry line, normalised where the line
+// was read, so the text is never copied. A text holds a line feed only as
+// its last byte (a line read ends at its first line feed), bar the one case
+// that `addsSpace` marks: a text of three bytes, whose fourth, the space,
+// lies past the end of its line.
+struct EntryText {
+    const char* bytes;
+    uint16_t length;
+    bool addsSpace;
 };
 
-// The order of the deal: position j names the slot dealt j-th.
+// Entry texts, entry i being the (i + 1)-th entry line of the roster.
+struct EntryTable {
+    EntryText entry[kMaxEntries];
+};
+
+// The order of the deal: position j names the entry dealt j-th.
 // `index` has room for `count` indices.
 struct DealOrder {
     int32_t* index;

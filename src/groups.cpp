@@ -51,34 +51,22 @@ void nameFolderRefusal(const char* name) {
 }
 #endif
 
-// How many leading bytes of `text` (at most `room`) are copied as they are:
-// those before its first line feed or its NUL.
-size_t plainPrefix(const char* text, size_t room) {
-    size_t length = strnlen(text, room);
-    const void* lineFeed = std::memchr(text, '\n', length);
-    return lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text) : length;
-}
-
-// Appends one entry record: the slot's text, with each line feed as CR LF,
-// and a CR LF after it. The first `plain` bytes of the text are known to
-// hold neither, so they are copied without a look.
-char* appendRecord(char* to, const char* slot, size_t plain) {
-    const char* text = slot;
-    const char* stop = slot + (kSlotBytes - 1);
-    for (;;) {
-        std::memcpy(to, text, plain);
-        to += plain;
-        text += plain;
-        if (text == stop || *text != '\n') {
-            break;
-        }
+// Appends one entry record: the entry's text, its line feed stored as
+// CR LF, then a CR LF. A text holds a line feed only as its last byte.
+char* appendRecord(char* to, const EntryText& entry) {
+    size_t length = entry.length;
+    bool endsLine = length > 0 && entry.bytes[length - 1] == '\n';
+    if (endsLine) {
+        --length;
+    }
+    std::memcpy(to, entry.bytes, length);
+    to += length;
+    if (endsLine) {
         *to++ = '\r';
         *to++ = '\n';
-        ++text;
-        if (text == stop || *text == '\0') {
-            break;
-        }
-        plain = plainPrefix(text, static_cast<size_t>(stop - text));
+    }
+    if (entry.addsSpace) {
+        *to++ = ' ';
     }
     *to++ = '\r';
     *to++ = '\n';
@@ -142,32 +130,29 @@ void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSiz
     startGroups(groups, entryCount, groupSize, false);
 }
 
-void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize,
-                 const uint8_t* plainLengths) {
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
     // Group g takes deal positions g * |groupSize| up to the next group's
     // first; the size's magnitude is taken in 64 bits, as -2^31 has none in 32.
     int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
     char* to = groups.bytes;
     int64_t first = 0;
-    for (int group = 0; group < kGroupCount && first < order.count; ++group) {
+    for (int g = 0; g < kGroupCount && first < order.count; ++g) {
         int64_t last = first + magnitude < order.count ? first + magnitude : order.count;
-        groups.begin[group] = static_cast<size_t>(to - groups.bytes);
+        groups.begin[g] = static_cast<size_t>(to - groups.bytes);
         for (int64_t j = first; j < last; ++j) {
-            int32_t entry = order.index[j];
-            const char* slot = entries.slot[entry];
-            size_t plain = plainLengths != nullptr ? plainLengths[entry] : plainPrefix(slot, kSlotBytes - 1);
-            to = appendRecord(to, slot, plain);
+            to = appendRecord(to, entries.entry[order.index[j]]);
         }
-        groups.end[group] = static_cast<size_t>(to - groups.bytes);
+        groups.end[g] = static_cast<size_t>(to - groups.bytes);
         first = last;
-    }
-    if (!groups.onDisk) {
-        return;
-    }
-    for (int g = 0; g < groups.openedCount; ++g) {
-        size_t length = groups.end[g] - groups.begin[g];
-        if (groups.stream[g] >= 0 && length > 0 && !writeAll(groups.stream[g], groups.bytes + groups.begin[g], length)) {
-            recordFailure(groups, g, "write");
+        if (groups.onDisk) {
+            // Written at once, the group's bytes make room for the next
+            // group's: the buffer touches no more memory than one group needs.
+            size_t length = groups.end[g] - groups.begin[g];
+            if (g < groups.openedCount && groups.stream[g] >= 0 && length > 0 &&
+                !writeAll(groups.stream[g], groups.bytes + groups.begin[g], length)) {
+                recordFailure(groups, g, "write");
+            }
+            to = groups.bytes;
         }
     }
 }

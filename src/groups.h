@@ -13,8 +13,8 @@
 
 #include "groupdeal.h"
 
-// Longest record: a slot's 255 bytes, were every one a line feed, then CR LF.
-constexpr size_t kMaxRecordBytes = 2 * (kSlotBytes - 1) + 2;
+// Longest record: a text's bytes, a CR before its line feed, a space, CR LF.
+constexpr size_t kMaxRecordBytes = kMaxTextBytes + 4;
 
 struct GroupFiles {
     int32_t openedCount;          // groups 0 to openedCount - 1 were opened, 1 to 16
@@ -22,7 +22,7 @@ struct GroupFiles {
     int stream[kGroupCount];      // descriptor of each opened file, -1 when missing
     int error[kGroupCount];       // errno of the first failure on each file, 0 if none
     const char* failedStep[kGroupCount];  // "create", "write" or "close" for that failure
-    size_t begin[kGroupCount];    // group g's bytes are bytes[begin[g], end[g])
+    size_t begin[kGroupCount];    // in memory, group g's bytes are bytes[begin[g], end[g])
     size_t end[kGroupCount];
     char bytes[kMaxEntries * kMaxRecordBytes];
 };
@@ -42,13 +42,9 @@ void openGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize);
 void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSize);
 
 // Deals deal position j to group floor(j / |groupSize|), in order; a
-// position past the 16th group goes nowhere. Each opened group's bytes are
-// then written to its file. `plainLengths`, when given, holds for each slot
-// how many leading bytes of its text come before its first line feed (all
-// of them when it has none), as readEntries records them; without it the
-// deal looks for the line feeds itself.
-void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize,
-                 const uint8_t* plainLengths = nullptr);
+// position past the 16th group goes nowhere. On disk, each group's bytes
+// are written to its file as soon as they are dealt.
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize);
 
 // Closes the opened group files, "A.txt" first. False when any group file
 // failed to be created, written or closed in full.

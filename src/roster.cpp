@@ -80,12 +80,14 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
     if (roster.dataEnded) {
         return false;
     }
-    if (roster.start > 0) {
+    if (sizeof roster.window - roster.end < kLineBytes) {
+        // Only a reader going far past what a run reads gets here; entry
+        // texts in the window would move with it.
         std::memmove(roster.window, roster.window + roster.start, roster.end - roster.start);
         roster.end -= roster.start;
-        roster.nulFreeEnd = roster.nulFreeEnd > roster.start ? roster.nulFreeEnd - roster.start : 0;
-        roster.barFreeEnd = roster.barFreeEnd > roster.start ? roster.barFreeEnd - roster.start : 0;
         roster.start = 0;
+        roster.nulFreeEnd = 0;
+        roster.barFreeEnd = 0;
     }
     unsigned char* fresh = roster.window + roster.end;
     long got = takeRawBytes(roster, fresh, sizeof roster.window - roster.end);
@@ -93,7 +95,7 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;
         roster.dataEnded = true;
-        roster.start = roster.end = roster.nulFreeEnd = roster.barFreeEnd = 0;
+        roster.start = roster.end = 0;
         return false;
     }
     if (got == 0) {
@@ -209,7 +211,7 @@ bool takeLine(Roster& roster, Line& line) {
             return false;
         }
     }
-    line.bytes = reinterpret_cast<const char*>(roster.window + roster.start);
+    line.bytes = reinterpret_cast<char*>(roster.window + roster.start);
     line.length = length;
     line.number = roster.nextLine;
     roster.start += length;
@@ -284,28 +286,34 @@ bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complai
 
 namespace {
 
-// Copies an entry text that holds no NUL into `slot` with its fourth byte
-// (the line's fifth) made a space. Returns the length of the text stored.
-size_t copyEntryText(const char* text, size_t length, char* slot) {
-    std::memcpy(slot, text, length);
-    slot[length] = '\0';
-    // A text of exactly three bytes has its terminator at the fourth: the
-    // space then ends the text, as it would in a slot that was zero-filled
-    // beforehand.
-    if (length >= 3) {
-        slot[3] = ' ';
-        if (length == 3) {
-            slot[4] = '\0';
-            length = 4;
-        }
+// Starts the entry text of a line whose text, `length` bytes at `text`,
+// holds no NUL. The fifth byte of the line is a separator and becomes a
+// space. A text of exactly three bytes ends there: it gains the space, as
+// it would in storage that was zero-filled beforehand.
+void startEntryText(char* text, size_t length, EntryText& entry) {
+    entry.bytes = text;
+    entry.length = static_cast<uint16_t>(length);
+    entry.addsSpace = length == 3;
+    if (length >= 4) {
+        text[3] = ' ';
     }
-    return length;
 }
 
-// The offset of the first `byte` in window[from, to), or `to` when there
-// is none. `freeEnd` records how far the window is known to lack the byte,
-// and the search goes on to the window's end, so that a byte which is rare
-// in the roster is searched for once rather than line by line.
+// Ends the entry text before its first "|", `bar` bytes into it (the
+// length when it has none). Looked for after the space is in place, a "|"
+// that was the fifth byte is gone and cuts nothing.
+void cutEntryTextAt(size_t bar, EntryText& entry) {
+    if (bar < entry.length) {
+        entry.length = static_cast<uint16_t>(bar);
+        entry.addsSpace = false;
+    }
+}
+
+// The window offset of the first `byte` in window[from, to), or `to`.
+// `freeEnd` keeps how far the window is known to lack the byte, and a search
+// goes on to the window's end: a byte that is rare in the roster is then
+// looked for once, not line by line. Lines are taken in order, so `from`
+// never goes back.
 size_t findInWindow(const Roster& roster, size_t& freeEnd, unsigned char byte, size_t from, size_t to) {
     if (to <= freeEnd) {
         return to;
@@ -316,66 +324,32 @@ size_t findInWindow(const Roster& roster, size_t& freeEnd, unsigned char byte, s
     return freeEnd < to ? freeEnd : to;
 }
 
-// normaliseEntry for a line just read from the window that holds no NUL,
-// finding its "|" in the window. Returns how many leading bytes of the text
-// stored come before its line feed (all of them when it has none).
-size_t storeEntryFromWindow(Roster& roster, const Line& line, char* slot) {
-    const char* text = line.bytes + 1;
-    size_t length = line.length - 1;
-    size_t stored = copyEntryText(text, length, slot);
-    auto textStart = static_cast<size_t>(reinterpret_cast<const unsigned char*>(text) - roster.window);
-    size_t textEnd = textStart + length;
-    size_t bar = findInWindow(roster, roster.barFreeEnd, '|', textStart, textEnd) - textStart;
-    if (bar == 3 && length > 3) {
-        bar = findInWindow(roster, roster.barFreeEnd, '|', textStart + 4, textEnd) - textStart;  // now the space
-    }
-    if (bar < length) {
-        slot[bar] = '\0';
-        stored = bar;
-    }
-    // A line read holds a line feed only as its last byte; it stays in the
-    // text unless the "|" came before it or, as the fourth byte, it became
-    // the space.
-    bool keepsLineFeed = stored >= length && length != 4 && length != 0 && text[length - 1] == '\n';
-    return keepsLineFeed ? length - 1 : stored;
-}
-
 }  // namespace
 
-void normaliseEntry(const Line& line, char* slot) {
+void normaliseEntry(const Line& line, EntryText& entry) {
     // The first byte of the line is dropped unseen; the text is the rest up
     // to the first NUL.
-    const char* text = line.bytes + 1;
+    char* text = line.bytes + 1;
     size_t length = line.length - 1;
     if (const void* nul = std::memchr(text, '\0', length)) {
         length = static_cast<size_t>(static_cast<const char*>(nul) - text);
     }
-    size_t stored = copyEntryText(text, length, slot);
-    if (void* bar = std::memchr(slot, '|', stored)) {
-        *static_cast<char*>(bar) = '\0';
-    }
+    startEntryText(text, length, entry);
+    const void* bar = std::memchr(text, '|', length);
+    cutEntryTextAt(bar != nullptr ? static_cast<size_t>(static_cast<const char*>(bar) - text) : length, entry);
 }
 
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint,
-                    uint8_t* plainLengths) {
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint) {
     int32_t stored = 0;
     Line line{};
     while (stored < entryCount && stored < kMaxEntries && takeLine(roster, line)) {
-        char* slot = entries.slot[stored];
-        // The NUL search of normaliseEntry is needed only where the window
-        // has a NUL.
-        auto lineStart = static_cast<size_t>(reinterpret_cast<const unsigned char*>(line.bytes) - roster.window);
-        size_t lineEnd = lineStart + line.length;
-        size_t plain = 0;
-        if (findInWindow(roster, roster.nulFreeEnd, '\0', lineStart, lineEnd) == lineEnd) {
-            plain = storeEntryFromWindow(roster, line, slot);
-        } else {
-            normaliseEntry(line, slot);
-            plain = std::strcspn(slot, "\n");
-        }
-        if (plainLengths != nullptr) {
-            plainLengths[stored] = static_cast<uint8_t>(plain);
-        }
+        // As normaliseEntry does, with the NUL and "|" found by searches
+        // over the window rather than over each line.
+        EntryText& entry = entries.entry[stored];
+        auto textStart = static_cast<size_t>(reinterpret_cast<unsigned char*>(line.bytes) - roster.window) + 1;
+        size_t textEnd = findInWindow(roster, roster.nulFreeEnd, '\0', textStart, textStart + line.length - 1);
+        startEntryText(line.bytes + 1, textEnd - textStart, entry);
+        cutEntryTextAt(findInWindow(roster, roster.barFreeEnd, '|', textStart, textEnd) - textStart, entry);
         ++stored;
     }
     if (stored < entryCount) {

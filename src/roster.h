@@ -1,6 +1,6 @@
 // The roster file "quelm.txt": opening it, reading it as text line by line,
-// parsing the two header values and normalising entry lines into the
-// EntryTable.
+// parsing the two header values and normalising entry lines into entry
+// texts.
 //
 // Reading as text means: every CR byte is dropped, the first 0x1A byte ends
 // the data, and one line read delivers at most 255 bytes, up to and
@@ -21,6 +21,9 @@ extern const char kRosterName[];
 constexpr size_t kLineBytes = 255;
 // How much of the roster is taken in per read: big enough for any roster
 // within the limits in one go, so a run reads its roster with one call.
+// Entry texts stay in the window where they were read, so it is moved only
+// when full; all a run reads (two header lines and at most 1000 entry
+// lines of at most 255 bytes) fits into a quarter of it.
 constexpr size_t kRosterWindowBytes = size_t{1} << 20;
 
 // An open roster. Bytes come from a file descriptor, or from memory when
@@ -41,10 +44,10 @@ struct Roster {
     unsigned char window[kRosterWindowBytes];
 };
 
-// One line read: `length` bytes (1 to 255) that stay valid until the next
-// read. A NUL inside it ends the line's text for the steps that follow.
+// One line read: `length` bytes (1 to 255) in the roster's window. A NUL
+// inside it ends the line's text for the steps that follow.
 struct Line {
-    const char* bytes;
+    char* bytes;
     size_t length;
     int32_t number;  // file line the read started in, counting from 1
 };
@@ -71,18 +74,15 @@ bool parseHeaderValue(const char* bytes, size_t length, int32_t& value);
 // and a group size other than 0.
 bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complaint& complaint);
 
-// Turns one entry line into its entry text in `slot`: the line's first byte
-// is dropped, its fifth byte becomes a space, and the text ends before the
-// first "|". A line without "|" keeps its line feed.
-void normaliseEntry(const Line& line, char* slot);
+// Turns one entry line into its entry text, in place: the line's first
+// byte is dropped, its fifth byte becomes a space, and the text ends before
+// the first "|" (or a NUL). A line without "|" keeps its line feed.
+void normaliseEntry(const Line& line, EntryText& entry);
 
-// Reads entry lines into slots 0, 1, ... until `entryCount` are stored.
+// Reads entry lines into entries 0, 1, ... until `entryCount` are stored.
 // Returns how many were stored; when that falls short, the complaint says
-// why: the roster ended early, or a read failed. `plainLengths`, when
-// given, receives for each slot stored how many leading bytes of its text
-// come before its first line feed (all of them when it has none), which
-// lets the deal copy them without looking.
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint,
-                    uint8_t* plainLengths = nullptr);
+// why: the roster ended early, or a read failed. The texts point into the
+// roster's window and stay valid while the roster does.
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint);
 
 #endif

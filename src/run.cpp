@@ -90,8 +90,8 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     }
     shuffleDealOrder(run.order, run.random);
     ExitCode outcome = kCompleted;
-    if (readEntries(run.roster, run.entryCount, run.entries, run.complaint, run.plainLengths) == run.entryCount) {
-        dealEntries(run.groups, run.entries, run.order, run.groupSize, run.plainLengths);
+    if (readEntries(run.roster, run.entryCount, run.entries, run.complaint) == run.entryCount) {
+        dealEntries(run.groups, run.entries, run.order, run.groupSize);
     } else {
         outcome = kRosterRefused;
     }

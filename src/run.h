@@ -27,7 +27,6 @@ struct Run {
     DealOrder order;
     GroupFiles groups;
     EntryTable entries;
-    uint8_t plainLengths[kMaxEntries];  // what readEntries tells the deal of each slot
     Complaint complaint;
 };
 

@@ -28,16 +28,26 @@ TEST(CountOpenedGroups, FollowsTheRemainingEntries) {
     }
 }
 
+// An entry text for a deal: its bytes, and whether a space follows them.
+struct Text {
+    Text(const char* text) : bytes(text) {}
+    Text(Bytes text, bool space = false) : bytes(std::move(text)), addsSpace(space) {}
+    Bytes bytes;
+    bool addsSpace = false;
+};
+
 struct Deal {
+    std::vector<Text> texts;
     std::unique_ptr<EntryTable> entries = std::make_unique<EntryTable>();
     std::unique_ptr<GroupFiles> groups = std::make_unique<GroupFiles>();
     std::vector<int32_t> order;
 
-    // Slot i holds texts[i]; the deal order is `order`.
-    Deal(const std::vector<Bytes>& texts, std::vector<int32_t> dealOrder) : order(std::move(dealOrder)) {
+    // Entry i is texts[i]; the deal order is `order`.
+    Deal(std::vector<Text> entryTexts, std::vector<int32_t> dealOrder)
+        : texts(std::move(entryTexts)), order(std::move(dealOrder)) {
         for (size_t i = 0; i < texts.size(); ++i) {
-            std::memcpy(entries->slot[i], texts[i].data(), texts[i].size());
-            entries->slot[i][texts[i].size()] = '\0';
+            entries->entry[i] = EntryText{texts[i].bytes.data(), static_cast<uint16_t>(texts[i].bytes.size()),
+                                          texts[i].addsSpace};
         }
     }
 
@@ -72,7 +82,7 @@ TEST(DealEntries, DealsConsecutivePositionsInGroups) {
 }
 
 TEST(DealEntries, PositionsPastTheSixteenthGroupGoNowhere) {
-    std::vector<Bytes> texts;
+    std::vector<Text> texts;
     std::vector<int32_t> order;
     for (int i = 0; i < 40; ++i) {
         texts.push_back(std::to_string(i));
@@ -88,24 +98,25 @@ TEST(DealEntries, PositionsPastTheSixteenthGroupGoNowhere) {
 }
 
 TEST(DealEntries, WritesRecordsWithCrLfAndNoOtherChange) {
-    const std::pair<Bytes, Bytes> cases[] = {
+    const std::pair<Text, Bytes> cases[] = {
         {"x", "x\r\n"},
         {"", "\r\n"},
         {"007 abc\n", "007 abc\r\n\r\n"},
-        {"bc\n ", "bc\r\n \r\n"},
+        {Text("bc\n", true), "bc\r\n \r\n"},
+        {Text("bcd", true), "bcd \r\n"},
         {"a\rb\x1A\x80\xff", "a\rb\x1A\x80\xff\r\n"},
         {Bytes(254, 'q'), Bytes(254, 'q') + "\r\n"},
     };
     for (const auto& c : cases) {
         Deal deal({c.first}, {0});
-        EXPECT_EQ(deal.dealt(1)[0], c.second) << c.first;
+        EXPECT_EQ(deal.dealt(1)[0], c.second) << c.first.bytes;
     }
 }
 
 TEST(DealEntries, FullTableFitsTheBuffer) {
-    // The largest output: every slot 254 bytes ending in a line feed, all
+    // The largest output: every text 254 bytes ending in a line feed, all
     // in one group.
-    std::vector<Bytes> texts(kMaxEntries, Bytes(253, 'm') + "\n");
+    std::vector<Text> texts(kMaxEntries, Text(Bytes(253, 'm') + "\n"));
     std::vector<int32_t> order;
     for (int32_t i = 0; i < kMaxEntries; ++i) {
         order.push_back(i);

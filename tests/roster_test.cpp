@@ -200,53 +200,94 @@ TEST(ReadHeader, AcceptsTheLimitsAndTheirForms) {
     }
 }
 
-// The entry text that one line read makes.
-Bytes entryTextOf(const Bytes& lineBytes) {
-    Line line{lineBytes.data(), lineBytes.size(), 3};
-    char slot[kSlotBytes];
-    std::memset(slot, 'Z', sizeof slot);  // no help from a cleared slot
-    normaliseEntry(line, slot);
-    return Bytes(slot);
+Bytes textOf(const EntryText& entry) {
+    return Bytes(entry.bytes, entry.length) + (entry.addsSpace ? " " : "");
 }
 
+// The entry text that one line read makes.
+Bytes entryTextOf(Bytes lineBytes) {
+    Line line{lineBytes.data(), lineBytes.size(), 3};
+    EntryText entry{};
+    normaliseEntry(line, entry);
+    return textOf(entry);
+}
+
+// Entry lines and the texts they make: each one on its own, and all of
+// them in one roster, where the reader finds "|" and NUL by searches that
+// run across lines.
+const std::vector<std::pair<Bytes, Bytes>> kEntryCases = {
+    {"#007:abc|def\n", "007 abc"},
+    {"#007:abc\n", "007 abc\n"},
+    {"#007:abc", "007 abc"},
+    {"\n", ""},
+    {"x", ""},
+    {"#\n", "\n"},
+    {"#a\n", "a\n"},
+    {"#ab", "ab"},
+    {"#bc\n", "bc\n "},      // three copied bytes: the space ends the text
+    {"#bcd", "bcd "},
+    {"#bcd\n", "bcd "},      // the line feed is the fifth byte
+    {"|007:abc\n", "007 abc\n"},  // a bar as first byte is dropped unseen
+    {"#|07:abc\n", ""},      // as second byte it empties the text
+    {"#00|:abc\n", "00"},
+    {"#007|abc|x\n", "007 abc"},  // as fifth byte it is the space
+    {"#007:a|", "007 a"},
+    {Bytes("\0" "007:abc\n", 9), "007 abc\n"},  // the first byte is never examined
+    {Bytes("#007:a\0bc|d\n", 12), "007 a"},     // NUL ends the text
+    {Bytes("#0\0" "7:abc\n", 9), "0"},
+    {"#007:\t \xe9t\xe9 \n", "007 \t \xe9t\xe9 \n"},  // no trimming, no conversion
+    {"#" + Bytes(254, 'w'), Bytes(3, 'w') + " " + Bytes(250, 'w')},
+    {"#ab|\n", "ab"},
+    {"#abc|\n", "abc \n"},      // the bar is the fifth byte: the space
+    {"#ab|c\n", "ab"},
+    {Bytes("#\0|c\n", 5), ""},
+};
+
 TEST(NormaliseEntry, DropsFirstByteSpacesFifthAndCutsAtBar) {
-    const std::pair<Bytes, Bytes> cases[] = {
-        {"#007:abc|def\n", "007 abc"},
-        {"#007:abc\n", "007 abc\n"},
-        {"#007:abc", "007 abc"},
-        {"\n", ""},
-        {"x", ""},
-        {"#\n", "\n"},
-        {"#a\n", "a\n"},
-        {"#ab", "ab"},
-        {"#bc\n", "bc\n "},      // three copied bytes: the space ends the text
-        {"#bcd", "bcd "},
-        {"#bcd\n", "bcd "},      // the line feed is the fifth byte
-        {"|007:abc\n", "007 abc\n"},  // a bar as first byte is dropped unseen
-        {"#|07:abc\n", ""},      // as second byte it empties the text
-        {"#00|:abc\n", "00"},
-        {"#007|abc|x\n", "007 abc"},  // as fifth byte it is the space
-        {"#007:a|", "007 a"},
-        {Bytes("\0" "007:abc\n", 9), "007 abc\n"},  // the first byte is never examined
-        {Bytes("#007:a\0bc|d\n", 12), "007 a"},     // NUL ends the text
-        {Bytes("#0\0" "7:abc\n", 9), "0"},
-        {"#007:\t \xe9t\xe9 \n", "007 \t \xe9t\xe9 \n"},  // no trimming, no conversion
-        {"#" + Bytes(254, 'w'), Bytes(3, 'w') + " " + Bytes(250, 'w')},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kEntryCases) {
         EXPECT_EQ(entryTextOf(c.first), c.second) << c.first;
     }
 }
 
+TEST(ReadEntries, NormaliseEveryLineAsOnItsOwn) {
+    // A roster of every case that can stand before another line, then each
+    // case that has to be the last line on its own.
+    Bytes together;
+    std::vector<Bytes> expected;
+    for (const auto& c : kEntryCases) {
+        if (c.first.back() == '\n' && c.first.size() <= kLineBytes) {
+            together += c.first;
+            expected.push_back(c.second);
+        }
+    }
+    std::vector<std::pair<Bytes, std::vector<Bytes>>> rosters = {{together, expected}};
+    for (const auto& c : kEntryCases) {
+        if (c.first.back() != '\n') {
+            rosters.push_back({"#001:x|\n" + c.first, {"001 x", c.second}});
+        }
+    }
+    for (const auto& r : rosters) {
+        auto roster = rosterOf(r.first);
+        auto entries = std::make_unique<EntryTable>();
+        Complaint complaint{};
+        auto count = static_cast<int32_t>(r.second.size());
+        ASSERT_EQ(readEntries(**roster, count, *entries, complaint), count);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(textOf(entries->entry[i]), r.second[static_cast<size_t>(i)]) << r.first;
+        }
+    }
+}
+
+
 TEST(ReadEntries, StopsAtTheEntryCountAndLeavesTheRestUnread) {
     auto roster = rosterOf("#001:a\n#002:b\n#003:c\n#004:d\n#005:e\n");
     auto entries = std::make_unique<EntryTable>();
-    std::strcpy(entries->slot[2], "untouched");
+    entries->entry[2] = EntryText{"untouched", 9, false};
     Complaint complaint{};
     EXPECT_EQ(readEntries(**roster, 2, *entries, complaint), 2);
-    EXPECT_STREQ(entries->slot[0], "001 a\n");
-    EXPECT_STREQ(entries->slot[1], "002 b\n");
-    EXPECT_STREQ(entries->slot[2], "untouched");
+    EXPECT_EQ(textOf(entries->entry[0]), "001 a\n");
+    EXPECT_EQ(textOf(entries->entry[1]), "002 b\n");
+    EXPECT_EQ(textOf(entries->entry[2]), "untouched");
     Line next{};
     ASSERT_TRUE(readLine(**roster, next));
     EXPECT_EQ(Bytes(next.bytes, next.length), "#003:c\n");
@@ -260,7 +301,7 @@ TEST(ReadEntries, ShortRosterSaysHowManyWereFound) {
     ASSERT_TRUE(readHeader(**roster, entryCount, groupSize, complaint));
     auto entries = std::make_unique<EntryTable>();
     EXPECT_EQ(readEntries(**roster, entryCount, *entries, complaint), 2);
-    EXPECT_STREQ(entries->slot[1], "");  // an empty line is still an entry
+    EXPECT_EQ(textOf(entries->entry[1]), "");  // an empty line is still an entry
     EXPECT_EQ(complaint.line, 4);
     EXPECT_STREQ(complaint.reason, "only 2 of the 5 entries the header promises");
     EXPECT_EQ(complaint.systemError, 0);
