@@ -32,7 +32,6 @@ void startGroups(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool
     groups.openedCount = countOpenedGroups(entryCount, groupSize);
     groups.onDisk = onDisk;
     for (int g = 0; g < kGroupCount; ++g) {
-        groups.stream[g] = -1;
         groups.error[g] = 0;
         groups.failedStep[g] = nullptr;
         groups.begin[g] = 0;
@@ -92,6 +91,26 @@ bool writeAll(int fd, const char* bytes, size_t length) {
     return true;
 }
 
+// Creates or empties group g's file, writes `bytes` to it and closes it;
+// a failure is recorded against the file, and the run goes on.
+void writeGroupFile(GroupFiles& groups, int g, const char* bytes, size_t length) {
+    int fd = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
+    if (fd < 0) {
+#ifdef _WIN32
+        nameFolderRefusal(kGroupFileNames[g]);
+#endif
+        recordFailure(groups, g, "create");
+        return;
+    }
+    if (length > 0 && !writeAll(fd, bytes, length)) {
+        recordFailure(groups, g, "write");
+    }
+    // A full disk or a failing network file system may show only here.
+    if (close(fd) != 0) {
+        recordFailure(groups, g, "close");
+    }
+}
+
 }  // namespace
 
 const char* groupFileName(int group) {
@@ -113,21 +132,8 @@ int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize) {
     return opened;
 }
 
-void openGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize) {
-    startGroups(groups, entryCount, groupSize, true);
-    for (int g = 0; g < groups.openedCount; ++g) {
-        groups.stream[g] = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
-        if (groups.stream[g] < 0) {
-#ifdef _WIN32
-            nameFolderRefusal(kGroupFileNames[g]);
-#endif
-            recordFailure(groups, g, "create");
-        }
-    }
-}
-
-void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSize) {
-    startGroups(groups, entryCount, groupSize, false);
+void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {
+    startGroups(groups, entryCount, groupSize, onDisk);
 }
 
 void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
@@ -136,7 +142,7 @@ void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder&
     int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
     char* to = groups.bytes;
     int64_t first = 0;
-    for (int g = 0; g < kGroupCount && first < order.count; ++g) {
+    for (int g = 0; g < kGroupCount; ++g) {
         int64_t last = first + magnitude < order.count ? first + magnitude : order.count;
         groups.begin[g] = static_cast<size_t>(to - groups.bytes);
         for (int64_t j = first; j < last; ++j) {
@@ -144,29 +150,26 @@ void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder&
         }
         groups.end[g] = static_cast<size_t>(to - groups.bytes);
         first = last;
-        if (groups.onDisk) {
+        if (groups.onDisk && g < groups.openedCount) {
             // Written at once, the group's bytes make room for the next
             // group's: the buffer touches no more memory than one group needs.
-            size_t length = groups.end[g] - groups.begin[g];
-            if (g < groups.openedCount && groups.stream[g] >= 0 && length > 0 &&
-                !writeAll(groups.stream[g], groups.bytes + groups.begin[g], length)) {
-                recordFailure(groups, g, "write");
-            }
+            writeGroupFile(groups, g, groups.bytes + groups.begin[g], groups.end[g] - groups.begin[g]);
             to = groups.bytes;
         }
     }
 }
 
-bool closeGroupFiles(GroupFiles& groups) {
-    bool complete = true;
+void emptyGroupFiles(GroupFiles& groups) {
+    for (int g = 0; groups.onDisk && g < groups.openedCount; ++g) {
+        writeGroupFile(groups, g, nullptr, 0);
+    }
+}
+
+bool groupFilesComplete(const GroupFiles& groups) {
     for (int g = 0; g < groups.openedCount; ++g) {
-        if (groups.stream[g] >= 0 && close(groups.stream[g]) != 0) {
-            recordFailure(groups, g, "close");
-        }
-        groups.stream[g] = -1;
         if (groups.error[g] != 0) {
-            complete = false;
+            return false;
         }
     }
-    return complete;
+    return true;
 }

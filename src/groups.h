@@ -3,8 +3,8 @@
 //
 // A group file is the entry texts dealt to its group, each followed by a
 // line end, with every line feed stored as CR LF and every other byte as it
-// is. The deal builds each group's bytes in memory and writes them with one
-// call, so a group file costs one open, one write and one close.
+// is. The deal builds each group's bytes in memory and writes the file at
+// once, one file after another: create or empty it, one write, close.
 #ifndef GROUPDEAL_GROUPS_H
 #define GROUPDEAL_GROUPS_H
 
@@ -17,9 +17,8 @@
 constexpr size_t kMaxRecordBytes = kMaxTextBytes + 4;
 
 struct GroupFiles {
-    int32_t openedCount;          // groups 0 to openedCount - 1 were opened, 1 to 16
+    int32_t openedCount;          // the roster opens groups 0 to openedCount - 1, 1 to 16
     bool onDisk;                  // false: the deal only fills `bytes`
-    int stream[kGroupCount];      // descriptor of each opened file, -1 when missing
     int error[kGroupCount];       // errno of the first failure on each file, 0 if none
     const char* failedStep[kGroupCount];  // "create", "write" or "close" for that failure
     size_t begin[kGroupCount];    // in memory, group g's bytes are bytes[begin[g], end[g])
@@ -34,20 +33,20 @@ const char* groupFileName(int group);
 // further group while entries remain, at most 16.
 int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize);
 
-// Creates, or empties, the group files the roster opens. A file that cannot
-// be created is recorded as failed and the others are still opened; files
-// of the groups after them are not touched.
-void openGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize);
-// The same without files: the deal then only fills `bytes`.
-void openGroupsInMemory(GroupFiles& groups, int32_t entryCount, int32_t groupSize);
+// Sets up the deal into the group files the roster opens, on disk or only
+// in memory. No file is touched yet: files of the groups after them never are.
+void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk);
 
 // Deals deal position j to group floor(j / |groupSize|), in order; a
-// position past the 16th group goes nowhere. On disk, each group's bytes
-// are written to its file as soon as they are dealt.
+// position past the 16th group goes nowhere. On disk, every group file the
+// roster opens is then created or emptied and written, "A.txt" first, even
+// one that no entry reaches. A file that fails does not stop the others.
 void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize);
 
-// Closes the opened group files, "A.txt" first. False when any group file
-// failed to be created, written or closed in full.
-bool closeGroupFiles(GroupFiles& groups);
+// Leaves every group file the roster opens empty, when no deal is made.
+void emptyGroupFiles(GroupFiles& groups);
+
+// False when any group file failed to be created, written or closed in full.
+bool groupFilesComplete(const GroupFiles& groups);
 
 #endif

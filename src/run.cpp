@@ -81,22 +81,23 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     }
     run.order.index = run.dealIndices;
     run.order.count = run.entryCount;
-    // The group files are emptied before any entry is read, so a roster
-    // that turns out short leaves them empty rather than stale.
-    if (groupsOnDisk) {
-        openGroupFiles(run.groups, run.entryCount, run.groupSize);
-    } else {
-        openGroupsInMemory(run.groups, run.entryCount, run.groupSize);
-    }
+    planGroupFiles(run.groups, run.entryCount, run.groupSize, groupsOnDisk);
     shuffleDealOrder(run.order, run.random);
+    int32_t stored = readEntries(run.roster, run.entryCount, run.entries, run.complaint);
+    closeRoster(run.roster);
+    // The group files are written once the whole roster is in and closed,
+    // one file at a time (create or empty, write, close), which costs the
+    // file system least. A roster found short, or unreadable part-way, still
+    // leaves the group files it opens empty, as if they had been emptied
+    // before its entries were read: no stale group can pass for a deal of it.
     ExitCode outcome = kCompleted;
-    if (readEntries(run.roster, run.entryCount, run.entries, run.complaint) == run.entryCount) {
+    if (stored == run.entryCount) {
         dealEntries(run.groups, run.entries, run.order, run.groupSize);
     } else {
+        emptyGroupFiles(run.groups);
         outcome = kRosterRefused;
     }
-    closeRoster(run.roster);
-    if (!closeGroupFiles(run.groups) && outcome == kCompleted) {
+    if (!groupFilesComplete(run.groups) && outcome == kCompleted) {
         outcome = kGroupFileFailed;
     }
     return outcome;

@@ -53,7 +53,7 @@ struct Deal {
 
     std::vector<Bytes> dealt(int32_t groupSize) {
         auto count = static_cast<int32_t>(order.size());
-        openGroupsInMemory(*groups, count, groupSize);
+        planGroupFiles(*groups, count, groupSize, false);
         DealOrder dealOrder{order.data(), count};
         dealEntries(*groups, *entries, dealOrder, groupSize);
         std::vector<Bytes> files;
