@@ -28,17 +28,6 @@ void recordFailure(GroupFiles& groups, int group, const char* step) {
     }
 }
 
-void startGroups(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {
-    groups.openedCount = countOpenedGroups(entryCount, groupSize);
-    groups.onDisk = onDisk;
-    for (int g = 0; g < kGroupCount; ++g) {
-        groups.error[g] = 0;
-        groups.failedStep[g] = nullptr;
-        groups.begin[g] = 0;
-        groups.end[g] = 0;
-    }
-}
-
 #ifdef _WIN32
 // Windows refuses to open a folder as a file with EACCES; name the folder as
 // the cause, so the message is the same as on other systems.
@@ -133,7 +122,14 @@ int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize) {
 }
 
 void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {
-    startGroups(groups, entryCount, groupSize, onDisk);
+    groups.openedCount = countOpenedGroups(entryCount, groupSize);
+    groups.onDisk = onDisk;
+    for (int g = 0; g < kGroupCount; ++g) {
+        groups.error[g] = 0;
+        groups.failedStep[g] = nullptr;
+        groups.begin[g] = 0;
+        groups.end[g] = 0;
+    }
 }
 
 void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {

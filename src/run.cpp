@@ -40,24 +40,18 @@ void writeMessage(int fd, const char* text, size_t length) {
 // Every message but the unopened roster's goes to standard error as one
 // line: "groupdeal: FILE[:LINE]: REASON[: SYSTEM ERROR]".
 void report(const char* file, int32_t line, const char* reason, int systemError) {
-    char text[512];
-    int length = 0;
+    char where[16] = "";
     if (line > 0) {
-        length = std::snprintf(text, sizeof text, "groupdeal: %s:%d: %s", file, static_cast<int>(line), reason);
-    } else {
-        length = std::snprintf(text, sizeof text, "groupdeal: %s: %s", file, reason);
+        (void)std::snprintf(where, sizeof where, ":%d", static_cast<int>(line));
     }
-    if (length < 0) {
+    char text[512];
+    int length = std::snprintf(text, sizeof text, "groupdeal: %s%s: %s%s%s\n", file, where, reason,
+                               systemError != 0 ? ": " : "", systemError != 0 ? std::strerror(systemError) : "");
+    if (length <= 0) {
         return;
     }
-    size_t used = static_cast<size_t>(length) < sizeof text - 2 ? static_cast<size_t>(length) : sizeof text - 2;
-    if (systemError != 0) {
-        int more = std::snprintf(text + used, sizeof text - 1 - used, ": %s", std::strerror(systemError));
-        if (more > 0) {
-            used += static_cast<size_t>(more) < sizeof text - 2 - used ? static_cast<size_t>(more) : sizeof text - 2 - used;
-        }
-    }
-    text[used++] = '\n';
+    size_t used = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
+    text[used - 1] = '\n';  // a message cut short still ends its line
     writeMessage(kStandardError, text, used);
 }
 
