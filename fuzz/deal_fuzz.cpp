@@ -34,6 +34,10 @@ void require(bool holds) {
     }
 }
 
+bool isTerminated(const char* text, size_t room) {
+    return std::memchr(text, '\0', room) != nullptr;
+}
+
 // A group's expected record for one entry, built independently of the writer.
 std::string recordOf(const std::string& text) {
     std::string record;
