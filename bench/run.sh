@@ -25,6 +25,8 @@ runs=${BENCH_RUNS:-300}
 warmup=${BENCH_WARMUP:-30}
 rounds=${BENCH_ROUNDS:-5}
 out=${BENCH_OUT:-$root/bench/results/latest.md}
+# The measuring moves between folders: a relative path is the caller's.
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 strict=${BENCH_STRICT:-0}
 groups=16
 group_size=$(((entries + groups - 1) / groups))
