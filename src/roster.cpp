@@ -90,7 +90,8 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
         roster.barFreeEnd = 0;
     }
     unsigned char* fresh = roster.window + roster.end;
-    long got = takeRawBytes(roster, fresh, sizeof roster.window - roster.end);
+    size_t room = sizeof roster.window - roster.end;
+    long got = takeRawBytes(roster, fresh, room < kReadBytes ? room : kReadBytes);
     if (got < 0) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;

@@ -19,12 +19,16 @@ extern const char kRosterName[];
 
 // Longest line read, not counting the NUL a line buffer would add.
 constexpr size_t kLineBytes = 255;
-// How much of the roster is taken in per read: big enough for any roster
-// within the limits in one go, so a run reads its roster with one call.
-// Entry texts stay in the window where they were read, so it is moved only
-// when full; all a run reads (two header lines and at most 1000 entry
-// lines of at most 255 bytes) fits into a quarter of it.
+// How much of the roster the window holds. Entry texts stay in the window
+// where they were read, so it is moved only when full; all a run reads (two
+// header lines and at most 1000 entry lines of at most 255 bytes) fits into
+// a quarter of it.
 constexpr size_t kRosterWindowBytes = size_t{1} << 20;
+// How much is taken in per read: the bytes are looked at right after, and
+// a piece this size is still in the processor's cache then, where a whole
+// large roster read at once is not. 1000 entry lines of 255 bytes take
+// four reads.
+constexpr size_t kReadBytes = size_t{64} << 10;
 
 // An open roster. Bytes come from a file descriptor, or from memory when
 // `fd` is -1; either way they pass through `window`, translated, and are
