@@ -75,7 +75,7 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
 
 // Takes further bytes into the window, translated. False once nothing more
 // can come: the data has ended or a read has failed. Kept out of line: a
-// run calls it once or twice, while the line reading around it runs per line.
+// run calls it a few times, while the line reading around it runs per line.
 [[gnu::noinline]] bool takeMoreData(Roster& roster) {
     if (roster.dataEnded) {
         return false;

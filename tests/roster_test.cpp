@@ -279,6 +279,32 @@ TEST(ReadEntries, NormaliseEveryLineAsOnItsOwn) {
 }
 
 
+TEST(ReadEntries, FullRosterAcrossManyReadsKeepsEveryText) {
+    // A thousand lines of 255 bytes with CR LF ends, some cut by "|", fill
+    // several reads; every text must stay as read while later reads come in.
+    Bytes roster = "1000\r\n1\r\n";
+    std::vector<Bytes> expected;
+    for (int i = 0; i < kMaxEntries; ++i) {
+        Bytes number = std::to_string(1000 + i).substr(1);
+        Bytes name(249, static_cast<char>('a' + i % 26));
+        if (i % 7 == 0) {
+            name[100] = '|';
+        }
+        roster += "#" + number + ":" + name + "\r\n";
+        expected.push_back(number + " " + (i % 7 == 0 ? name.substr(0, 100) : name + "\n"));
+    }
+    auto memory = rosterOf(roster + "surplus\r\n");
+    int32_t entryCount = 0;
+    int32_t groupSize = 0;
+    Complaint complaint{};
+    ASSERT_TRUE(readHeader(**memory, entryCount, groupSize, complaint));
+    auto entries = std::make_unique<EntryTable>();
+    ASSERT_EQ(readEntries(**memory, entryCount, *entries, complaint), kMaxEntries);
+    for (int i = 0; i < kMaxEntries; ++i) {
+        ASSERT_EQ(textOf(entries->entry[i]), expected[static_cast<size_t>(i)]) << "entry " << i;
+    }
+}
+
 TEST(ReadEntries, StopsAtTheEntryCountAndLeavesTheRestUnread) {
     auto roster = rosterOf("#001:a\n#002:b\n#003:c\n#004:d\n#005:e\n");
     auto entries = std::make_unique<EntryTable>();
