@@ -203,8 +203,9 @@ size_t lineInWindow(const Roster& roster) {
     return roster.end - roster.start;  // a last line without a line feed, or none
 }
 
-// readLine, in a form the entry loop below takes in line.
-bool takeLine(Roster& roster, Line& line) {
+}  // namespace
+
+bool readLine(Roster& roster, Line& line) {
     size_t length = lineInWindow(roster);
     if (length == 0) {
         length = lineAfterMoreData(roster);
@@ -221,12 +222,6 @@ bool takeLine(Roster& roster, Line& line) {
         ++roster.nextLine;
     }
     return true;
-}
-
-}  // namespace
-
-bool readLine(Roster& roster, Line& line) {
-    return takeLine(roster, line);
 }
 
 bool parseHeaderValue(const char* bytes, size_t length, int32_t& value) {
@@ -343,7 +338,7 @@ void normaliseEntry(const Line& line, EntryText& entry) {
 int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint) {
     int32_t stored = 0;
     Line line{};
-    while (stored < entryCount && stored < kMaxEntries && takeLine(roster, line)) {
+    while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
         // As normaliseEntry does, with the NUL and "|" found by searches
         // over the window rather than over each line.
         EntryText& entry = entries.entry[stored];
