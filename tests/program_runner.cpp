@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -78,6 +80,28 @@ std::string fakeTimeLibrary() {
     throw std::runtime_error("libfaketime not found: install the faketime package or set GROUPDEAL_FAKETIME_LIB");
 }
 
+bool launched() {
+    return *environmentOr("GROUPDEAL_LAUNCHER", "") != '\0';
+}
+
+// Whether the program run is this build's copy whose clock is pinned at link
+// time; a program named by GROUPDEAL_PROGRAM is taken to be as shipped.
+bool clockPinnedAtLink() {
+#ifdef GROUPDEAL_CLOCK_PINNED_AT_LINK
+    return *environmentOr("GROUPDEAL_PROGRAM", "") == '\0';
+#else
+    return false;
+#endif
+}
+
+std::string commandLine(const std::vector<std::string>& command) {
+    std::string line;
+    for (const std::string& word : command) {
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
 std::vector<std::string> splitWords(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
@@ -153,16 +177,25 @@ ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& opti
     command.push_back(environmentOr("GROUPDEAL_PROGRAM", GROUPDEAL_PROGRAM_PATH));
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
 
+    // Whatever pins the clock is set here alone, never inherited.
     std::vector<std::string> environment;
     for (char** setting = environ; *setting != nullptr; ++setting) {
         std::string text = *setting;
-        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("FAKETIME", 0) != 0 && text.rfind("TZ=", 0) != 0) {
+        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("FAKETIME", 0) != 0 && text.rfind("TZ=", 0) != 0 &&
+            text.rfind("GROUPDEAL_PINNED_SECONDS=", 0) != 0) {
             environment.push_back(text);
         }
     }
-    environment.push_back("LD_PRELOAD=" + fakeTimeLibrary());
-    environment.push_back("FAKETIME=" + std::to_string(options.clockSeconds));
-    environment.push_back("FAKETIME_FMT=%s");
+    if (clockPinnedAtLink()) {
+        environment.push_back("GROUPDEAL_PINNED_SECONDS=" + std::to_string(options.clockSeconds));
+    } else {
+        environment.push_back("LD_PRELOAD=" + fakeTimeLibrary());
+        environment.push_back("FAKETIME=" + std::to_string(options.clockSeconds));
+        environment.push_back("FAKETIME_FMT=%s");
+        // Only the calendar clock is pinned. A monotonic clock that stands
+        // still stalls every timed wait, and wine waits on it.
+        environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    }
     environment.push_back("TZ=UTC");
     for (const std::string& setting : options.environment) {
         std::string name = setting.substr(0, setting.find('=') + 1);
@@ -191,6 +224,9 @@ ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& opti
         throw std::runtime_error(failure("fork"));
     }
     if (child == 0) {
+        // A group of its own, so that a hung run is killed with whatever it
+        // started (wine starts helpers of its own).
+        setpgid(0, 0);
         std::string input = options.standardInput.empty() ? "/dev/null" : options.standardInput;
         int in = open(input.c_str(), O_RDONLY);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -213,10 +249,14 @@ ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& opti
         }
         _exit(127);
     }
+    setpgid(child, child);
     ProgramResult result;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    int waitFlags = options.timeoutSeconds > 0 ? WNOHANG : 0;
+    const int limit = options.timeoutSeconds > 0 ? options.timeoutSeconds
+                      : launched()                ? kLaunchedRunLimitSeconds
+                                                  : kRunLimitSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+    int waitFlags = WNOHANG;
     for (;;) {
         pid_t done = waitpid(child, &status, waitFlags);
         if (done == child) {
@@ -226,14 +266,17 @@ ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& opti
             throw std::runtime_error(failure("waitpid"));
         }
         if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
-            // A program that hangs is killed, so the test fails instead of
-            // blocking the whole run.
+            kill(-child, SIGKILL);
             kill(child, SIGKILL);
             result.timedOut = true;
             waitFlags = 0;
         } else if (done == 0) {
-            usleep(10000);
+            usleep(2000);
         }
+    }
+    if (result.timedOut) {
+        ADD_FAILURE() << commandLine(command) << " was still running after " << limit
+                      << " s, the limit for one run, and was killed";
     }
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);

@@ -1,5 +1,12 @@
 // Runs the built groupdeal in a scratch folder with its clock pinned, and
 // captures what it did: exit code, standard output and standard error.
+//
+// The clock is pinned one of two ways. A program of a plain build runs under
+// libfaketime, exactly as shipped. A sanitized build never does: its
+// allocator reads the clock while holding a lock, and libfaketime's first
+// clock call allocates, which can deadlock the run. Such builds test a copy
+// of the program whose time() is replaced at link time by one that answers
+// GROUPDEAL_PINNED_SECONDS (tests/pinned_clock.cpp).
 #ifndef GROUPDEAL_TESTS_PROGRAM_RUNNER_H
 #define GROUPDEAL_TESTS_PROGRAM_RUNNER_H
 
@@ -40,9 +47,15 @@ struct ProgramOptions {
     std::string standardOutput;
     // Standard input: "/dev/null" unless set.
     std::string standardInput;
-    // Seconds after which the program is killed; 0 waits for it however long.
+    // Seconds after which the program is killed and the test fails; 0 takes
+    // the runner's limit (kRunLimitSeconds, longer under a launcher).
     int timeoutSeconds = 0;
 };
+
+// How long one run may take before it counts as hung: a run of the program
+// takes milliseconds, one under wine a few seconds.
+constexpr int kRunLimitSeconds = 30;
+constexpr int kLaunchedRunLimitSeconds = 120;
 
 struct ProgramResult {
     int exitCode = -1;     // -1 when the program did not exit normally
@@ -53,7 +66,9 @@ struct ProgramResult {
 };
 
 // Runs groupdeal (GROUPDEAL_PROGRAM, or the one this build made; under
-// GROUPDEAL_LAUNCHER when that is set, e.g. "wine") in `folder`.
+// GROUPDEAL_LAUNCHER when that is set, e.g. "wine") in `folder`. A run past
+// its time limit is killed with everything it started, and the calling test
+// fails with a message that names the limit.
 ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& options = {});
 
 #endif
