@@ -3,10 +3,12 @@
 // nothing, and rosters that go on far past what the header asks for. In
 // each the program must end with the right exit code and message, write
 // every file it can in full, and touch nothing it should not.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -384,6 +386,25 @@ TEST_P(FifoRosters, ReadsOnlyTheLinesItNeedsAndFinishes) {
     EXPECT_TRUE(writer.wroteRoster());
     expectCleanEnd(result, 0, "");
     EXPECT_EQ(filesIn(folder), dealtGroups(1000, 100, kNameWidth));
+}
+
+// --- a run that hangs ---------------------------------------------------------
+
+TEST_F(Faults, AHungRunIsKilledAtItsLimitAndFailsTheTest) {
+    // A FIFO roster that nobody ever writes to: opening it waits for a
+    // writer forever. The runner must kill the run at its limit and fail
+    // the test with a message that says so, instead of holding the suite.
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo(folder.pathOf("quelm.txt").c_str(), 0644), 0);
+    ProgramOptions options;
+    options.timeoutSeconds = 1;
+    ProgramResult result;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NONFATAL_FAILURE(result = runProgram(folder, options), "was still running after 1 s, the limit for one run");
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(filesIn(folder), Files{});
 }
 
 std::string testName(const char* text) {
