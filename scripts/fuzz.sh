@@ -18,7 +18,9 @@ mkdir -p "$findings" "$grown"
 # checked in.
 echo "fuzz: running deal_fuzz for ${seconds} s"
 status=0
-build/fuzz/fuzz/deal_fuzz \
+# libFuzzer stops itself after max_total_time; the outer limit catches a
+# fuzzer that does not.
+timeout --kill-after=10 "$((seconds + 120))" build/fuzz/fuzz/deal_fuzz \
   -max_total_time="$seconds" \
   -max_len=16384 \
   -timeout=10 \
@@ -31,6 +33,11 @@ build/fuzz/fuzz/deal_fuzz \
 grep -E '^#[0-9]+[[:space:]]+INITED' build/fuzz/fuzz.log || true
 grep -E '^#[0-9]+[[:space:]].*cov:' build/fuzz/fuzz.log | tail -n 1 || true
 grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' build/fuzz/fuzz.log || true
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  tail -n 20 build/fuzz/fuzz.log
+  echo "fuzz: FAILED: deal_fuzz still running $((seconds + 120)) s after it started, stopped" >&2
+  exit 1
+fi
 if [ "$status" -ne 0 ]; then
   tail -n 60 build/fuzz/fuzz.log
   echo "fuzz: FAILED (exit $status); the input is in $findings/" >&2
