@@ -6,9 +6,11 @@ find_program(GROUPDEAL_WINESERVER NAMES wineserver wineserver-stable)
 set(groupdeal_wine_ready "${CMAKE_BINARY_DIR}/wineprefix.ready")
 add_custom_command(
     OUTPUT "${groupdeal_wine_ready}"
-    COMMAND env "WINEPREFIX=${GROUPDEAL_WINEPREFIX}" WINEDEBUG=-all "${GROUPDEAL_WINE}" wineboot --init
+    # Each under a limit, so that a wine that hangs fails the build instead
+    # of holding it.
+    COMMAND timeout --kill-after=10 300 env "WINEPREFIX=${GROUPDEAL_WINEPREFIX}" WINEDEBUG=-all "${GROUPDEAL_WINE}" wineboot --init
     # The prefix's registry is on disk once the wine server has stopped.
-    COMMAND env "WINEPREFIX=${GROUPDEAL_WINEPREFIX}" "${GROUPDEAL_WINESERVER}" --wait
+    COMMAND timeout --kill-after=10 120 env "WINEPREFIX=${GROUPDEAL_WINEPREFIX}" "${GROUPDEAL_WINESERVER}" --wait
     COMMAND "${CMAKE_COMMAND}" -E touch "${groupdeal_wine_ready}"
     COMMENT "Setting up the wine prefix ${GROUPDEAL_WINEPREFIX}"
     VERBATIM)

@@ -20,13 +20,18 @@ if echo "$imports" | grep -viqE '^(kernel32|msvcrt|ucrtbase|api-ms-win-.*)\.dll$
 fi
 
 # One wine server for the whole step, started with the real clock together
-# with wine's background processes: started by a program under libfaketime,
-# they would see their clock stand still, and the server would never shut
-# down. The build has already set up the prefix.
+# with wine's background processes. The wine server times its own shutdown
+# on the monotonic clock: started by a program under a libfaketime that
+# freezes that clock too, it never shuts down, and its helpers keep the
+# step's output open. So libfaketime is only ever told to pin the calendar
+# clock (FAKETIME_DONT_FAKE_MONOTONIC=1), and every wine run has a limit.
+# The build has already set up the prefix.
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# A step stopped at its limit still takes the wine server down.
+trap 'exit 143' TERM INT
+timeout --kill-after=10 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 echo "windows: unit tests under wine"
 ctest --preset mingw -j2
@@ -36,8 +41,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j2 --target end_to_end_tests
 # NO_FAKE_STAT keeps libfaketime away from file times: wine compares them to
 # decide whether the prefix needs updating, which takes seconds each time.
+# The runner kills any one run that takes over 120 s and fails its test.
 NO_FAKE_STAT=1 GROUPDEAL_PROGRAM="$PWD/$exe" GROUPDEAL_LAUNCHER=wine \
-  build/release/tests/end_to_end_tests
+  timeout --kill-after=10 900 build/release/tests/end_to_end_tests
 
 echo "windows: examples/quelm.txt dealt at the same second by both programs"
 scratch=$(mktemp -d)
@@ -45,10 +51,11 @@ trap 'wineserver --kill || true; rm -rf "$scratch"' EXIT
 mkdir "$scratch/linux" "$scratch/windows"
 cp examples/quelm.txt "$scratch/linux/"
 cp examples/quelm.txt "$scratch/windows/"
-pin=(env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=1765000000 FAKETIME_FMT=%s NO_FAKE_STAT=1)
+pin=(timeout --kill-after=10 120 env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+  FAKETIME=1765000000 FAKETIME_FMT=%s FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1)
 root=$PWD
-(cd "$scratch/linux" && "${pin[@]}" "$root/build/release/groupdeal")
-(cd "$scratch/windows" && "${pin[@]}" wine "$root/$exe")
+(cd "$scratch/linux" && "${pin[@]}" "$root/build/release/groupdeal" </dev/null)
+(cd "$scratch/windows" && "${pin[@]}" wine "$root/$exe" </dev/null)
 diff -r "$scratch/linux" "$scratch/windows"
 ls "$scratch/windows"
 echo "windows: identical group files; all Windows checks passed"
