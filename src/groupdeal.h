@@ -50,6 +50,32 @@ struct RandomSource {
     void seedFromClock();
 };
 
+// How much of a cut line the run has read: all of it, or only up to the
+// entry count, or as much as had arrived from a pipe when the entry count
+// was reached (the reader does not wait for more just to tell).
+enum LineRest : uint8_t {
+    kLineReadWhole,
+    kRestPastEntryCount,
+    kRestNotKnown,
+};
+
+// A roster line too long for one line read, from which at least one entry
+// was read: its first 255 bytes are one entry (or header value), the next
+// 255 the next, and so on.
+struct CutLine {
+    int32_t line;         // its line in the roster, counting from 1
+    int32_t entries;      // entries read from it
+    bool startsInHeader;  // its first piece was read as a header value
+    LineRest rest;
+};
+
+// The cut lines of a run, in roster order. Each holds at least one entry,
+// so there are never more than entries.
+struct CutLines {
+    int32_t count;
+    CutLine cut[kMaxEntries];
+};
+
 // Why a run cannot go on, as the run driver prints it: one line naming a
 // file, a line of it when there is one, the reason and the system's error.
 struct Complaint {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,16 +28,25 @@ void recordFailure(GroupFiles& groups, int group, const char* step) {
     }
 }
 
-#ifdef _WIN32
-// Windows refuses to open a folder as a file with EACCES; name the folder as
-// the cause, so the message is the same as on other systems.
-void nameFolderRefusal(const char* name) {
+// What the run tried when a group file would not open: to open a file that
+// is there for writing (it may be read-only, or in use), or to create one
+// (a folder of that name is in the way, or the folder it would go into is
+// missing or read-only). errno is kept, bar one platform difference:
+// Windows refuses to open a folder as a file with EACCES, and the folder is
+// named as the cause, so the message is the same as on other systems.
+const char* failedOpenStep(const char* name) {
     int refusal = errno;
-    struct _stat info{};
-    bool isFolder = refusal == EACCES && _stat(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
-    errno = isFolder ? EISDIR : refusal;
-}
+    struct stat info {};
+    bool exists = stat(name, &info) == 0;
+    bool isFolder = exists && S_ISDIR(info.st_mode);
+#ifdef _WIN32
+    if (refusal == EACCES && isFolder) {
+        refusal = EISDIR;
+    }
 #endif
+    errno = refusal;
+    return exists && !isFolder ? "open for writing" : "create";
+}
 
 // Appends one entry record: the entry's text, its line feed stored as
 // CR LF, then a CR LF. A text holds a line feed only as its last byte.
@@ -85,10 +94,7 @@ bool writeAll(int fd, const char* bytes, size_t length) {
 void writeGroupFile(GroupFiles& groups, int g, const char* bytes, size_t length) {
     int fd = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
     if (fd < 0) {
-#ifdef _WIN32
-        nameFolderRefusal(kGroupFileNames[g]);
-#endif
-        recordFailure(groups, g, "create");
+        recordFailure(groups, g, failedOpenStep(kGroupFileNames[g]));
         return;
     }
     if (length > 0 && !writeAll(fd, bytes, length)) {
@@ -119,6 +125,14 @@ int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize) {
         ++opened;
     }
     return opened;
+}
+
+int32_t countLeftOut(int32_t entryCount, int32_t groupSize) {
+    // Sixteen groups of the size's magnitude, taken in 64 bits: -2^31 has
+    // none in 32.
+    int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
+    int64_t room = kGroupCount * magnitude;
+    return entryCount > room ? static_cast<int32_t>(entryCount - room) : 0;
 }
 
 void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {

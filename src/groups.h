@@ -20,7 +20,7 @@ struct GroupFiles {
     int32_t openedCount;          // the roster opens groups 0 to openedCount - 1, 1 to 16
     bool onDisk;                  // false: the deal only fills `bytes`
     int error[kGroupCount];       // errno of the first failure on each file, 0 if none
-    const char* failedStep[kGroupCount];  // "create", "write" or "close" for that failure
+    const char* failedStep[kGroupCount];  // "create", "open for writing", "write" or "close" for that failure
     size_t begin[kGroupCount];    // in memory, group g's bytes are bytes[begin[g], end[g])
     size_t end[kGroupCount];
     char bytes[kMaxEntries * kMaxRecordBytes];
@@ -32,6 +32,10 @@ const char* groupFileName(int group);
 // How many group files a roster opens: "A.txt", then one more for each
 // further group while entries remain, at most 16.
 int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize);
+
+// How many of the entries fit in no group: those past sixteen groups of
+// the group size's magnitude.
+int32_t countLeftOut(int32_t entryCount, int32_t groupSize);
 
 // Sets up the deal into the group files the roster opens, on disk or only
 // in memory. No file is touched yet: files of the groups after them never are.

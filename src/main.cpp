@@ -1,7 +1,8 @@
 // groupdeal: deals the entries of the roster "quelm.txt" at random into the
-// group files "A.txt" to "P.txt" beside it. Arguments are ignored.
+// group files "A.txt" to "P.txt" beside it. "--help" and "--version" print
+// what they say; other arguments are ignored.
 #include "run.h"
 
-int main() {
-    return runInWorkingDirectory();
+int main(int argc, char** argv) {
+    return runInWorkingDirectory(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -20,6 +21,7 @@ const char kRosterName[] = "quelm.txt";
 namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
+constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
 
 void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.fd = fd;
@@ -28,6 +30,8 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.start = 0;
     roster.end = 0;
     roster.dataEnded = false;
+    roster.atStart = true;
+    roster.savedAsUtf16 = false;
     roster.readError = 0;
     roster.nextLine = 1;
     roster.lastLine = 0;
@@ -51,6 +55,49 @@ long takeRawBytes(Roster& roster, unsigned char* to, size_t room) {
             return got;
         }
     }
+}
+
+// Whether the first `length` raw bytes of a roster may yet turn out to be a
+// byte order mark, so that more must be taken to tell.
+bool mayBeginMark(const unsigned char* bytes, size_t length) {
+    if (length == 1) {
+        return bytes[0] == kUtf8Mark[0] || bytes[0] == 0xFF || bytes[0] == 0xFE;
+    }
+    return length == 2 && bytes[0] == kUtf8Mark[0] && bytes[1] == kUtf8Mark[1];
+}
+
+bool isUtf16Mark(const unsigned char* bytes, size_t length) {
+    return length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+}
+
+// Takes the roster's first raw bytes, as many as it takes to tell whether
+// it begins with a byte order mark (a pipe may hand them over one at a
+// time), and deals with the mark: a UTF-8 one is dropped, a UTF-16 one ends
+// the data and marks the roster. Same results as takeRawBytes.
+[[gnu::noinline]] long takeFirstRawBytes(Roster& roster, unsigned char* to, size_t room) {
+    roster.atStart = false;
+    size_t taken = 0;
+    long got = 0;
+    do {
+        got = takeRawBytes(roster, to + taken, room - taken);
+        if (got < 0) {
+            return got;
+        }
+        taken += static_cast<size_t>(got);
+    } while (got > 0 && mayBeginMark(to, taken));
+    if (isUtf16Mark(to, taken)) {
+        roster.savedAsUtf16 = true;
+        return 0;
+    }
+    if (taken >= sizeof kUtf8Mark && std::memcmp(to, kUtf8Mark, sizeof kUtf8Mark) == 0) {
+        taken -= sizeof kUtf8Mark;
+        std::memmove(to, to + sizeof kUtf8Mark, taken);
+        if (taken == 0) {
+            // Nothing after the mark yet: 0 here would read as the end.
+            return takeRawBytes(roster, to, room);
+        }
+    }
+    return static_cast<long>(taken);
 }
 
 // Drops every CR from `bytes` in place; returns the length left.
@@ -91,7 +138,8 @@ size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
     }
     unsigned char* fresh = roster.window + roster.end;
     size_t room = sizeof roster.window - roster.end;
-    long got = takeRawBytes(roster, fresh, room < kReadBytes ? room : kReadBytes);
+    size_t want = room < kReadBytes ? room : kReadBytes;
+    long got = roster.atStart ? takeFirstRawBytes(roster, fresh, want) : takeRawBytes(roster, fresh, want);
     if (got < 0) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;
@@ -139,7 +187,9 @@ bool readHeaderValue(Roster& roster, int32_t& value, const char* what, Complaint
     Line line{};
     if (!readLine(roster, line)) {
         int32_t where = roster.lastLine + 1;
-        if (roster.readError != 0) {
+        if (roster.savedAsUtf16) {
+            complain(complaint, 1, 0, "saved as UTF-16; save it as UTF-8 or plain text");
+        } else if (roster.readError != 0) {
             complain(complaint, where, roster.readError, "cannot read the %s", what);
         } else {
             complain(complaint, where, 0, "%s missing: the roster ends before it", what);
@@ -305,6 +355,62 @@ void cutEntryTextAt(size_t bar, EntryText& entry) {
     }
 }
 
+// Counts one more entry read from a cut line. `afterHeader`: the read
+// before it was the last header value, so the line began in the header.
+void noteCutPiece(CutLines& cutLines, int32_t lineNumber, bool afterHeader) {
+    if (cutLines.count > 0 && cutLines.cut[cutLines.count - 1].line == lineNumber) {
+        ++cutLines.cut[cutLines.count - 1].entries;
+        return;
+    }
+    // Every cut line holds an entry of its own, so the table has room.
+    cutLines.cut[cutLines.count++] = CutLine{lineNumber, afterHeader ? 1 : 2, afterHeader, kLineReadWhole};
+}
+
+// Records what follows the last entry, the first 255 bytes of a line, or a
+// further 255 of a cut one: more of its line, which the entry count leaves
+// unread, or nothing.
+void noteRestOfLine(CutLines& cutLines, int32_t lineNumber, LineRest rest) {
+    if (rest == kLineReadWhole) {
+        return;
+    }
+    if (cutLines.count > 0 && cutLines.cut[cutLines.count - 1].line == lineNumber) {
+        cutLines.cut[cutLines.count - 1].rest = rest;
+    } else if (rest == kRestPastEntryCount) {
+        cutLines.cut[cutLines.count++] = CutLine{lineNumber, 1, false, rest};
+    }
+}
+
+// Whether more of the roster can be taken without waiting for it: from
+// memory or a plain file, yes; from a pipe or a terminal, a read may wait
+// for a writer that never writes.
+bool takesWithoutWaiting(const Roster& roster) {
+    if (roster.fd < 0) {
+        return true;
+    }
+    struct stat info {};
+    return fstat(roster.fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the line of the last line read goes on after it. Only a run whose
+// last entry ends a 255-byte read without a line feed asks.
+[[gnu::noinline]] LineRest restOfLine(Roster& roster) {
+    if (roster.start < roster.end) {
+        return kRestPastEntryCount;
+    }
+    if (!roster.dataEnded) {
+        if (!takesWithoutWaiting(roster)) {
+            return kRestNotKnown;
+        }
+        // Reads that bring only CRs bring nothing.
+        while (takeMoreData(roster)) {
+            if (roster.start < roster.end) {
+                return kRestPastEntryCount;
+            }
+        }
+    }
+    return roster.readError != 0 ? kRestNotKnown : kLineReadWhole;
+}
+
 // The window offset of the first `byte` in window[from, to), or `to`.
 // `freeEnd` keeps how far the window is known to lack the byte, and a search
 // goes on to the window's end: a byte that is rare in the roster is then
@@ -335,10 +441,20 @@ void normaliseEntry(const Line& line, EntryText& entry) {
     cutEntryTextAt(bar != nullptr ? static_cast<size_t>(static_cast<const char*>(bar) - text) : length, entry);
 }
 
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint) {
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, CutLines& cutLines,
+                    Complaint& complaint) {
     int32_t stored = 0;
+    cutLines.count = 0;
+    // A line read that starts in the roster line the read before it started
+    // in continues a cut line: a read ends at a line feed or after 255
+    // bytes. This compare is all that long lines cost the common run.
+    int32_t previousLine = roster.lastLine;
     Line line{};
     while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
+        if (line.number == previousLine) {
+            noteCutPiece(cutLines, line.number, stored == 0);
+        }
+        previousLine = line.number;
         // As normaliseEntry does, with the NUL and "|" found by searches
         // over the window rather than over each line.
         EntryText& entry = entries.entry[stored];
@@ -357,6 +473,9 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Com
             complain(complaint, where, 0, "only %d of the %d entries the header promises", static_cast<int>(stored),
                      static_cast<int>(entryCount));
         }
+    } else if (stored > 0 && line.length == kLineBytes && line.bytes[kLineBytes - 1] != '\n') {
+        // The last entry is 255 bytes of a line with no line feed yet.
+        noteRestOfLine(cutLines, line.number, restOfLine(roster));
     }
     return stored;
 }

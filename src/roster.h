@@ -7,6 +7,12 @@
 // including a line feed. A longer line arrives in 255-byte pieces, each a
 // line of its own. The translation is done here rather than by the C
 // library, so that every platform reads a roster the same way.
+//
+// Editors on Windows may save a text file with a byte order mark in front.
+// A roster that begins with the UTF-8 mark (EF BB BF) is read as if it
+// began right after it. One that begins with a UTF-16 mark (FF FE or FE FF)
+// is refused: its text is two bytes a character and would read as garbage.
+// No other byte is treated differently.
 #ifndef GROUPDEAL_ROSTER_H
 #define GROUPDEAL_ROSTER_H
 
@@ -40,6 +46,8 @@ struct Roster {
     size_t start;                 // window[start, end) is translated, undelivered data
     size_t end;
     bool dataEnded;               // no byte will come after window[end]
+    bool atStart;                 // no byte taken in yet: a byte order mark may come
+    bool savedAsUtf16;            // it began with a UTF-16 byte order mark: no data
     int readError;                // errno of a failed read; every later read fails
     int32_t nextLine;             // file line in which the next line read starts
     int32_t lastLine;             // file line of the last successful line read
@@ -73,9 +81,9 @@ bool readLine(Roster& roster, Line& line);
 bool parseHeaderValue(const char* bytes, size_t length, int32_t& value);
 
 // Reads the two header lines into `entryCount` and `groupSize`. False, with
-// the complaint filled in, when a line is missing or unreadable, holds no
-// number, or gives a value outside the limits: an entry count of 1 to 1000
-// and a group size other than 0.
+// the complaint filled in, when the roster was saved as UTF-16, a line is
+// missing or unreadable, holds no number, or gives a value outside the
+// limits: an entry count of 1 to 1000 and a group size other than 0.
 bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complaint& complaint);
 
 // Turns one entry line into its entry text, in place: the line's first
@@ -86,7 +94,13 @@ void normaliseEntry(const Line& line, EntryText& entry);
 // Reads entry lines into entries 0, 1, ... until `entryCount` are stored.
 // Returns how many were stored; when that falls short, the complaint says
 // why: the roster ended early, or a read failed. The texts point into the
-// roster's window and stay valid while the roster does.
-int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Complaint& complaint);
+// roster's window and stay valid while the roster does. `cutLines` gets
+// every roster line that was too long for one line read and gave at least
+// one entry. When the entry count is reached right after the first 255
+// bytes of a line, the reader looks whether the line goes on: at the bytes
+// it already holds, else by reading on where that cannot wait (a file or
+// memory). From a pipe it does not wait for more just to tell.
+int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, CutLines& cutLines,
+                    Complaint& complaint);
 
 #endif

@@ -18,9 +18,37 @@ namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-// Standard output carries this message and nothing else: scripts look for it
-// byte for byte, CR LF included.
+// Standard output carries this message, or the usage or version asked for,
+// and nothing else: scripts look for it byte for byte, CR LF included.
 constexpr char kUnopenedMessage[] = "can't open -quelm.txt-\r\n";
+
+// The usage and version texts end their lines in LF on every platform:
+// standard output is binary, so they are the same bytes everywhere.
+constexpr char kUsage[] =
+    "Usage: groupdeal [--help | --version]\n"
+    "\n"
+    "Deals the entries of the roster quelm.txt in the current folder at random\n"
+    "into the group files A.txt to P.txt beside it, seeded from the clock.\n"
+    "\n"
+    "The roster is a text file:\n"
+    "  line 1   how many entries to deal, 1 to 1000\n"
+    "  line 2   how many entries go into each group (not 0)\n"
+    "  then one entry a line: its first byte is dropped, its fifth becomes a\n"
+    "  space, and it ends before the first \"|\", so \"#001:Ada Byron|chess club\"\n"
+    "  becomes \"001 Ada Byron\". Lines after the entry count are not read.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the group files were written (warnings, if any, on standard error)\n"
+    "  1  quelm.txt cannot be opened\n"
+    "  2  the roster was refused; standard error says why\n"
+    "  3  a group file could not be written in full\n"
+    "\n"
+    "Any other argument is ignored. The manual page groupdeal(1) has the rest.\n";
+
+constexpr char kVersion[] =
+    "groupdeal " GROUPDEAL_VERSION "\n"
+    "Copyright (c) 2026 the groupdeal authors\n"
+    "MIT License\n";
 
 Run theRun;
 
@@ -55,6 +83,53 @@ void report(const char* file, int32_t line, const char* reason, int systemError)
     writeMessage(kStandardError, text, used);
 }
 
+// Standard output is only written to once, and a reader that has gone away
+// must not turn the exit code into a signal.
+void printOnStandardOutput(const char* text, size_t length) {
+#ifdef SIGPIPE
+    (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+    writeMessage(kStandardOutput, text, length);
+}
+
+const char* entriesWord(int32_t count) {
+    return count == 1 ? "entry" : "entries";
+}
+
+// One warning for each roster line that was cut into several entries: the
+// deal goes on, but what should have been one entry is several, and the
+// roster's last lines may lie past the entry count.
+void reportCutLines(const CutLines& cutLines) {
+    for (int32_t k = 0; k < cutLines.count; ++k) {
+        const CutLine& cut = cutLines.cut[k];
+        char reason[160];
+        constexpr char kCut[] = "line over 255 bytes (line feed included) was cut";
+        if (cut.rest == kLineReadWhole && !cut.startsInHeader) {
+            (void)std::snprintf(reason, sizeof reason, "%s into %d entries", kCut, static_cast<int>(cut.entries));
+        } else {
+            (void)std::snprintf(reason, sizeof reason, "%s: %d %s read from it%s%s", kCut, static_cast<int>(cut.entries),
+                                entriesWord(cut.entries), cut.startsInHeader ? " after the header" : "",
+                                cut.rest == kRestPastEntryCount ? ", the rest lies past the entry count" : "");
+        }
+        report(kRosterName, cut.line, reason, 0);
+    }
+}
+
+// A warning when the entries outnumber sixteen groups: the deal leaves the
+// surplus out, which a user would otherwise find only by counting.
+void reportLeftOut(int32_t entryCount, int32_t groupSize) {
+    int32_t leftOut = countLeftOut(entryCount, groupSize);
+    if (leftOut == 0) {
+        return;
+    }
+    long long magnitude = groupSize < 0 ? -static_cast<long long>(groupSize) : static_cast<long long>(groupSize);
+    char reason[160];
+    (void)std::snprintf(reason, sizeof reason, "%d of %d entries %s in no group (at most %d groups of %lld) and %s left out",
+                        static_cast<int>(leftOut), static_cast<int>(entryCount), leftOut == 1 ? "fits" : "fit",
+                        kGroupCount, magnitude, leftOut == 1 ? "was" : "were");
+    report(kRosterName, 0, reason, 0);
+}
+
 void reportGroupFailures(const GroupFiles& groups) {
     for (int g = 0; g < groups.openedCount; ++g) {
         if (groups.error[g] != 0) {
@@ -69,6 +144,7 @@ void reportGroupFailures(const GroupFiles& groups) {
 
 ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     run.groups.openedCount = 0;
+    run.cutLines.count = 0;
     if (!readHeader(run.roster, run.entryCount, run.groupSize, run.complaint)) {
         closeRoster(run.roster);
         return kRosterRefused;
@@ -77,7 +153,7 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     run.order.count = run.entryCount;
     planGroupFiles(run.groups, run.entryCount, run.groupSize, groupsOnDisk);
     shuffleDealOrder(run.order, run.random);
-    int32_t stored = readEntries(run.roster, run.entryCount, run.entries, run.complaint);
+    int32_t stored = readEntries(run.roster, run.entryCount, run.entries, run.cutLines, run.complaint);
     closeRoster(run.roster);
     // The group files are written once the whole roster is in and closed,
     // one file at a time (create or empty, write, close), which costs the
@@ -97,25 +173,36 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     return outcome;
 }
 
-int runInWorkingDirectory() {
+int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
 #ifdef _WIN32
     // The messages are bytes: no line end translation on the console either.
     _setmode(kStandardOutput, _O_BINARY);
     _setmode(kStandardError, _O_BINARY);
 #endif
+    for (int k = 1; k < argumentCount; ++k) {
+        if (std::strcmp(arguments[k], "--help") == 0) {
+            printOnStandardOutput(kUsage, sizeof kUsage - 1);
+            return kCompleted;
+        }
+        if (std::strcmp(arguments[k], "--version") == 0) {
+            printOnStandardOutput(kVersion, sizeof kVersion - 1);
+            return kCompleted;
+        }
+    }
     Run& run = theRun;
     if (!openRoster(run.roster)) {
-#ifdef SIGPIPE
-        // A reader that has gone away must not turn exit code 1 into a signal.
-        (void)std::signal(SIGPIPE, SIG_IGN);
-#endif
-        writeMessage(kStandardOutput, kUnopenedMessage, sizeof kUnopenedMessage - 1);
+        printOnStandardOutput(kUnopenedMessage, sizeof kUnopenedMessage - 1);
         return kRosterUnopened;
     }
     run.random.seedFromClock();
     ExitCode outcome = dealRoster(run, true);
     if (outcome == kRosterRefused) {
+        // A refused roster deals nothing, so nothing was lost: its one
+        // message is the reason.
         report(run.complaint.file, run.complaint.line, run.complaint.reason, run.complaint.systemError);
+    } else {
+        reportCutLines(run.cutLines);
+        reportLeftOut(run.entryCount, run.groupSize);
     }
     reportGroupFailures(run.groups);
     return outcome;

@@ -1,5 +1,6 @@
 // One run of the dealer: open the roster, seed from the clock, read the
-// header, open the group files, shuffle, read the entries, deal, close.
+// header, open the group files, shuffle, read the entries, deal, close;
+// or, asked for it by an argument, print the usage or the version instead.
 #ifndef GROUPDEAL_RUN_H
 #define GROUPDEAL_RUN_H
 
@@ -11,7 +12,7 @@
 
 // The process's exit codes.
 enum ExitCode : int {
-    kCompleted = 0,        // every group file written
+    kCompleted = 0,        // every group file written; or --help or --version printed
     kRosterUnopened = 1,   // "quelm.txt" cannot be opened
     kRosterRefused = 2,    // the roster is unreadable or outside the limits
     kGroupFileFailed = 3,  // a group file was not written in full
@@ -27,17 +28,21 @@ struct Run {
     DealOrder order;
     GroupFiles groups;
     EntryTable entries;
+    CutLines cutLines;
     Complaint complaint;
 };
 
 // The run after the roster has been opened and the random source seeded:
 // header, group files (on disk or in memory), shuffle, entries, deal,
 // closing. On kRosterRefused the complaint says why; on kGroupFileFailed
-// the group files record which failed.
+// the group files record which failed. After a deal, `cutLines` holds the
+// roster lines that were cut into several entries.
 ExitCode dealRoster(Run& run, bool groupsOnDisk);
 
-// The whole program in the working directory: every message printed, the
-// exit code returned.
-int runInWorkingDirectory();
+// The whole program in the working directory, given its command line:
+// every message printed, the exit code returned. An argument "--help" or
+// "--version" (the first of them, when both are given) prints that and
+// touches no file; every other argument is ignored.
+int runInWorkingDirectory(int argumentCount, const char* const* arguments);
 
 #endif

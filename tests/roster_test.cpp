@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "roster.h"
 
@@ -269,9 +281,10 @@ TEST(ReadEntries, NormaliseEveryLineAsOnItsOwn) {
     for (const auto& r : rosters) {
         auto roster = rosterOf(r.first);
         auto entries = std::make_unique<EntryTable>();
+        auto cutLines = std::make_unique<CutLines>();
         Complaint complaint{};
         auto count = static_cast<int32_t>(r.second.size());
-        ASSERT_EQ(readEntries(**roster, count, *entries, complaint), count);
+        ASSERT_EQ(readEntries(**roster, count, *entries, *cutLines, complaint), count);
         for (int32_t i = 0; i < count; ++i) {
             EXPECT_EQ(textOf(entries->entry[i]), r.second[static_cast<size_t>(i)]) << r.first;
         }
@@ -299,7 +312,8 @@ TEST(ReadEntries, FullRosterAcrossManyReadsKeepsEveryText) {
     Complaint complaint{};
     ASSERT_TRUE(readHeader(**memory, entryCount, groupSize, complaint));
     auto entries = std::make_unique<EntryTable>();
-    ASSERT_EQ(readEntries(**memory, entryCount, *entries, complaint), kMaxEntries);
+    auto cutLines = std::make_unique<CutLines>();
+    ASSERT_EQ(readEntries(**memory, entryCount, *entries, *cutLines, complaint), kMaxEntries);
     for (int i = 0; i < kMaxEntries; ++i) {
         ASSERT_EQ(textOf(entries->entry[i]), expected[static_cast<size_t>(i)]) << "entry " << i;
     }
@@ -308,9 +322,10 @@ TEST(ReadEntries, FullRosterAcrossManyReadsKeepsEveryText) {
 TEST(ReadEntries, StopsAtTheEntryCountAndLeavesTheRestUnread) {
     auto roster = rosterOf("#001:a\n#002:b\n#003:c\n#004:d\n#005:e\n");
     auto entries = std::make_unique<EntryTable>();
+    auto cutLines = std::make_unique<CutLines>();
     entries->entry[2] = EntryText{"untouched", 9, false};
     Complaint complaint{};
-    EXPECT_EQ(readEntries(**roster, 2, *entries, complaint), 2);
+    EXPECT_EQ(readEntries(**roster, 2, *entries, *cutLines, complaint), 2);
     EXPECT_EQ(textOf(entries->entry[0]), "001 a\n");
     EXPECT_EQ(textOf(entries->entry[1]), "002 b\n");
     EXPECT_EQ(textOf(entries->entry[2]), "untouched");
@@ -326,11 +341,328 @@ TEST(ReadEntries, ShortRosterSaysHowManyWereFound) {
     Complaint complaint{};
     ASSERT_TRUE(readHeader(**roster, entryCount, groupSize, complaint));
     auto entries = std::make_unique<EntryTable>();
-    EXPECT_EQ(readEntries(**roster, entryCount, *entries, complaint), 2);
+    auto cutLines = std::make_unique<CutLines>();
+    EXPECT_EQ(readEntries(**roster, entryCount, *entries, *cutLines, complaint), 2);
     EXPECT_EQ(textOf(entries->entry[1]), "");  // an empty line is still an entry
     EXPECT_EQ(complaint.line, 4);
     EXPECT_STREQ(complaint.reason, "only 2 of the 5 entries the header promises");
     EXPECT_EQ(complaint.systemError, 0);
 }
+
+// --- byte order marks -----------------------------------------------------
+
+TEST(ReadLine, ByteOrderMarks) {
+    const Bytes mark = "\xEF\xBB\xBF";
+    const LineCase cases[] = {
+        {"UTF-8 mark dropped, line numbers kept", mark + "a\nbc\n", {{"a\n", 1}, {"bc\n", 2}}},
+        {"UTF-8 mark before CR LF", mark + "\r\na\r\n", {{"\n", 1}, {"a\n", 2}}},
+        {"only the mark", mark, {}},
+        {"the mark, then 0x1A", mark + "\x1A" "a\n", {}},
+        {"a second mark is text", mark + mark + "a\n", {{mark + "a\n", 1}}},
+        {"a mark after the start is text", "a\n" + mark + "b\n", {{"a\n", 1}, {mark + "b\n", 2}}},
+        // The mark is looked for in the file's bytes, before any CR is dropped.
+        {"a CR inside the mark spoils it", "\xEF\r\xBB\xBF" "a\n", {{mark + "a\n", 1}}},
+        {"part of the mark is text", "\xEF\xBB" "a\n", {{"\xEF\xBB" "a\n", 1}}},
+        {"first byte of the mark alone", "\xEF", {{"\xEF", 1}}},
+        {"FF alone", "\xFF\n", {{"\xFF\n", 1}}},
+        {"FE FE is no mark", "\xFE\xFE\n", {{"\xFE\xFE\n", 1}}},
+        {"UTF-16 LE mark: nothing is read", "\xFF\xFE" "1\0\n\0", {}},
+        {"UTF-16 BE mark: nothing is read", "\xFE\xFF\0" "1\0\n", {}},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(linesOf(c.roster), c.lines) << c.name;
+    }
+}
+
+TEST(ReadHeader, RefusesUtf16AndReadsAfterAUtf8Mark) {
+    for (const Bytes& roster : {Bytes("\xFF\xFE" "2\0\n\0" "1\0\n\0", 10), Bytes("\xFE\xFF\0" "2\0\n\0" "1\0\n", 10),
+                                Bytes("\xFF\xFE")}) {
+        auto memory = rosterOf(roster);
+        int32_t entryCount = 0;
+        int32_t groupSize = 0;
+        Complaint complaint{};
+        EXPECT_FALSE(readHeader(**memory, entryCount, groupSize, complaint));
+        EXPECT_EQ(complaint.line, 1);
+        EXPECT_STREQ(complaint.reason, "saved as UTF-16; save it as UTF-8 or plain text");
+        EXPECT_EQ(complaint.systemError, 0);
+    }
+    auto memory = rosterOf("\xEF\xBB\xBF" "7\r\n-3\r\n");
+    int32_t entryCount = 0;
+    int32_t groupSize = 0;
+    Complaint complaint{};
+    ASSERT_TRUE(readHeader(**memory, entryCount, groupSize, complaint)) << complaint.reason;
+    EXPECT_EQ(entryCount, 7);
+    EXPECT_EQ(groupSize, -3);
+}
+
+// --- cut lines ---------------------------------------------------------------
+
+using Cut = std::tuple<int32_t, int32_t, bool, LineRest>;  // line, entries, startsInHeader, rest
+
+std::vector<Cut> cutsOf(const CutLines& cutLines) {
+    std::vector<Cut> cuts;
+    for (int32_t k = 0; k < cutLines.count; ++k) {
+        const CutLine& cut = cutLines.cut[k];
+        cuts.emplace_back(cut.line, cut.entries, cut.startsInHeader, cut.rest);
+    }
+    return cuts;
+}
+
+// Reads a whole roster as a run does and returns the cut lines it found.
+std::vector<Cut> cutsReading(const Bytes& bytes) {
+    auto memory = rosterOf(bytes);
+    int32_t entryCount = 0;
+    int32_t groupSize = 0;
+    Complaint complaint{};
+    EXPECT_TRUE(readHeader(**memory, entryCount, groupSize, complaint)) << complaint.reason;
+    auto entries = std::make_unique<EntryTable>();
+    auto cutLines = std::make_unique<CutLines>();
+    EXPECT_EQ(readEntries(**memory, entryCount, *entries, *cutLines, complaint), entryCount) << complaint.reason;
+    return cutsOf(*cutLines);
+}
+
+// The cut lines of a roster worked out from all of it at once: its text
+// (CRs dropped, up to a 0x1A) cut into reads of at most 255 bytes each, the
+// first two of them the header, the next `entryCount` the entries.
+std::vector<Cut> expectedCuts(const Bytes& roster, int32_t entryCount) {
+    Bytes text;
+    for (char byte : roster) {
+        if (byte == '\x1A') {
+            break;
+        }
+        if (byte != '\r') {
+            text += byte;
+        }
+    }
+    struct Reads {
+        int32_t total = 0;
+        int32_t header = 0;
+        int32_t entries = 0;
+    };
+    std::map<int32_t, Reads> perLine;
+    int32_t line = 1;
+    int32_t read = 0;
+    for (size_t at = 0; at < text.size(); ++read) {
+        size_t length = std::min(text.size() - at, kLineBytes);
+        size_t lineFeed = text.find('\n', at);
+        if (lineFeed != Bytes::npos && lineFeed < at + length) {
+            length = lineFeed - at + 1;
+        }
+        Reads& reads = perLine[line];
+        ++reads.total;
+        reads.header += read < 2 ? 1 : 0;
+        reads.entries += read >= 2 && read < 2 + entryCount ? 1 : 0;
+        line += text[at + length - 1] == '\n' ? 1 : 0;
+        at += length;
+    }
+    std::vector<Cut> cuts;
+    for (const auto& entry : perLine) {
+        const Reads& reads = entry.second;
+        if (reads.entries > 0 && reads.total > 1) {
+            cuts.emplace_back(entry.first, reads.entries, reads.header > 0,
+                              reads.total > reads.header + reads.entries ? kRestPastEntryCount : kLineReadWhole);
+        }
+    }
+    return cuts;
+}
+
+// An entry line of `length` bytes before its line end.
+Bytes entryOf(size_t length) {
+    Bytes line = "#" + std::to_string(1000 + length).substr(1) + ":";
+    for (size_t k = line.size(); k < length; ++k) {
+        line += static_cast<char>('a' + k % 26);
+    }
+    return line.substr(0, length);
+}
+
+TEST(ReadEntries, NotesEveryLineCutIntoSeveralEntries) {
+    const Bytes crs(300, '\r');
+    Bytes crossed;  // 254 bytes with a CR every 10: 279 in the file, 255 read
+    for (int k = 0; k < 254; ++k) {
+        crossed += Bytes(k % 10 == 9 ? "\rx" : "x");
+    }
+    struct {
+        const char* name;
+        Bytes roster;
+        std::vector<Cut> cuts;
+    } const cases[] = {
+        {"short lines", "2\n1\n" + entryOf(10) + "\n" + entryOf(254) + "\n", {}},
+        {"300 bytes: two entries", "3\n1\n" + entryOf(10) + "\n" + entryOf(300) + "\n" + entryOf(10) + "\n",
+         {Cut{4, 2, false, kLineReadWhole}}},
+        {"255 bytes and its line feed: two entries", "2\n1\n" + entryOf(255) + "\nx\n", {Cut{3, 2, false, kLineReadWhole}}},
+        {"255 bytes ending the roster are one read", "1\n1\n" + entryOf(255), {}},
+        {"600 bytes: three entries", "3\n1\n" + entryOf(600) + "\n", {Cut{3, 3, false, kLineReadWhole}}},
+        {"two cut lines in a row", "4\n1\n" + entryOf(300) + "\n" + entryOf(256) + "\n",
+         {Cut{3, 2, false, kLineReadWhole}, Cut{4, 2, false, kLineReadWhole}}},
+        {"CRs are not counted", "1\n1\n" + crossed + "\r\n", {}},
+        {"CR LF line ends", "2\r\n1\r\n" + entryOf(255) + "\r\n#b\r\n", {Cut{3, 2, false, kLineReadWhole}}},
+        {"after a UTF-8 mark", "\xEF\xBB\xBF" "2\n1\n" + entryOf(300) + "\n", {Cut{3, 2, false, kLineReadWhole}}},
+        // The entry count stops the reading inside a line.
+        {"count ends after 255 of 600 bytes", "1\n1\n" + entryOf(600) + "\n", {Cut{3, 1, false, kRestPastEntryCount}}},
+        {"count ends after 510 of 600 bytes", "2\n1\n" + entryOf(600) + "\n", {Cut{3, 2, false, kRestPastEntryCount}}},
+        {"count ends before the line feed", "1\n1\n" + entryOf(255) + "\n", {Cut{3, 1, false, kRestPastEntryCount}}},
+        {"only CRs follow", "1\n1\n" + entryOf(255) + crs, {}},
+        {"CRs and 0x1A follow", "1\n1\n" + entryOf(255) + crs + "\x1A" "more\n", {}},
+        {"CRs and a byte follow", "1\n1\n" + entryOf(255) + crs + "y", {Cut{3, 1, false, kRestPastEntryCount}}},
+        // A header line long enough to reach into the entries.
+        {"group size line of 301 bytes", "2\n1" + Bytes(300, ' ') + "\n#a\n", {Cut{2, 1, true, kLineReadWhole}}},
+        {"group size line of 601 bytes", "1\n1" + Bytes(600, ' ') + "\n", {Cut{2, 1, true, kRestPastEntryCount}}},
+        {"entry count line of 700 bytes", "2" + Bytes(254, ' ') + "3" + Bytes(444, ' ') + "\n#b\n",
+         {Cut{1, 1, true, kLineReadWhole}}},
+        {"entry count line cut only into the header", "2" + Bytes(254, ' ') + "1" + Bytes(44, ' ') + "\n#a\n#b\n", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutsReading(c.roster), c.cuts) << c.name;
+        int32_t entryCount = 0;
+        ASSERT_TRUE(parseHeaderValue(c.roster.data() + (c.roster[0] == '\xEF' ? 3 : 0), 10, entryCount)) << c.name;
+        EXPECT_EQ(expectedCuts(c.roster, entryCount), c.cuts) << c.name << " (the plain model)";
+    }
+}
+
+TEST(ReadEntries, CutLinesAcrossReadsAndTheWindow) {
+    // A thousand lines of lengths that come round in a cycle prime to the
+    // 64 KiB read, so lines and their pieces fall across every read
+    // boundary; a few runs of CRs shift them further.
+    const size_t lengths[] = {17, 254, 255, 256, 300, 509, 510, 511, 765, 3};
+    for (int32_t entryCount : {1000, 999, 998, 997, 640}) {
+        Bytes roster = std::to_string(entryCount) + "\n1\n";
+        for (int i = 0; i < 1000; ++i) {
+            roster += entryOf(lengths[static_cast<size_t>(i) % 10]) + (i % 97 == 0 ? Bytes(5000, '\r') : "") + "\n";
+        }
+        EXPECT_EQ(cutsReading(roster), expectedCuts(roster, entryCount)) << entryCount;
+    }
+}
+
+TEST(ReadEntries, LastEntryEndsExactlyWhereAReadEnds) {
+    // The last entry's 255 bytes end the first 64 KiB read: the reader must
+    // read on to tell whether its line goes on.
+    const Bytes header = "328\n1\n";
+    Bytes head = header;
+    int32_t lines = 2;
+    for (size_t room = kReadBytes - header.size() - kLineBytes; room > 0; ++lines) {
+        size_t length = std::min<size_t>(room, 200);
+        head += entryOf(length - 1) + "\n";
+        room -= length;
+    }
+    head += entryOf(kLineBytes);
+    ASSERT_EQ(head.size(), kReadBytes);
+    ASSERT_EQ(lines, 329);  // 327 entry lines, then the last entry's line 330
+    struct {
+        const char* name;
+        Bytes after;
+        std::vector<Cut> cuts;
+    } const cases[] = {
+        {"the roster ends", "", {}},
+        {"a line feed follows", "\n", {Cut{330, 1, false, kRestPastEntryCount}}},
+        {"a read of only CRs, then the end", Bytes(kReadBytes + 7, '\r'), {}},
+        {"a read of only CRs, then a byte", Bytes(kReadBytes + 7, '\r') + "z", {Cut{330, 1, false, kRestPastEntryCount}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutsReading(head + c.after), c.cuts) << c.name;
+    }
+}
+
+#ifndef _WIN32
+// "quelm.txt" as a FIFO in a scratch folder made the working directory,
+// with a writer that holds it open: the reader gets only what is written
+// and would wait for more. Restores the working directory on the way out.
+class PipeRoster {
+public:
+    PipeRoster() {
+        char folder[] = "/tmp/groupdeal-pipe-XXXXXX";
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        EXPECT_NE(getcwd(home_, sizeof home_), nullptr);
+        EXPECT_EQ(chdir(folder_.c_str()), 0);
+        EXPECT_EQ(mkfifo("quelm.txt", 0600), 0);
+        // A reader of our own first, so that the writer opens at once and
+        // the roster's blocking open finds it there.
+        holder_ = open("quelm.txt", O_RDONLY | O_NONBLOCK);
+        writer_ = open("quelm.txt", O_WRONLY);
+        EXPECT_GE(holder_, 0);
+        EXPECT_GE(writer_, 0);
+    }
+    ~PipeRoster() {
+        close(writer_);
+        close(holder_);
+        EXPECT_EQ(chdir(home_), 0);
+        unlink((folder_ + "/quelm.txt").c_str());
+        rmdir(folder_.c_str());
+    }
+    PipeRoster(const PipeRoster&) = delete;
+    PipeRoster& operator=(const PipeRoster&) = delete;
+
+    void write(const Bytes& bytes) const { EXPECT_EQ(::write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void closeWriter() {
+        close(writer_);
+        writer_ = -1;
+    }
+
+private:
+    std::string folder_;
+    char home_[4096] = {};
+    int holder_ = -1;
+    int writer_ = -1;
+};
+
+// A read that waits for a writer that never writes would hang the test:
+// this ends the process instead, which fails it.
+class HangGuard {
+public:
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
+TEST(ReadFromPipe, ByteOrderMarkArrivingByteByByte) {
+    HangGuard guard;
+    PipeRoster pipe;
+    pipe.write("\xEF");
+    std::thread writer([&pipe] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pipe.write("\xBB");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pipe.write("\xBF" "2\n1\n#001:a\n");
+        pipe.closeWriter();
+    });
+    auto roster = std::make_unique<Roster>();
+    ASSERT_TRUE(openRoster(*roster));
+    std::vector<std::pair<Bytes, int>> lines;
+    Line line{};
+    while (readLine(*roster, line)) {
+        lines.emplace_back(Bytes(line.bytes, line.length), line.number);
+    }
+    closeRoster(*roster);
+    writer.join();
+    EXPECT_EQ(lines, (std::vector<std::pair<Bytes, int>>{{"2\n", 1}, {"1\n", 2}, {"#001:a\n", 3}}));
+}
+
+TEST(ReadFromPipe, NeverWaitsJustToTellWhetherTheLastLineGoesOn) {
+    // The last entry is 255 bytes without a line feed, and the writer says
+    // nothing more: the entries are read without waiting, and only a line
+    // already known to be cut is noted.
+    for (bool secondPiece : {false, true}) {
+        HangGuard guard;
+        PipeRoster pipe;
+        pipe.write(Bytes(secondPiece ? "2" : "1") + "\n1\n" + entryOf(secondPiece ? 2 * kLineBytes : kLineBytes));
+        auto roster = std::make_unique<Roster>();
+        ASSERT_TRUE(openRoster(*roster));
+        int32_t entryCount = 0;
+        int32_t groupSize = 0;
+        Complaint complaint{};
+        ASSERT_TRUE(readHeader(*roster, entryCount, groupSize, complaint));
+        auto entries = std::make_unique<EntryTable>();
+        auto cutLines = std::make_unique<CutLines>();
+        EXPECT_EQ(readEntries(*roster, entryCount, *entries, *cutLines, complaint), entryCount);
+        closeRoster(*roster);
+        std::vector<Cut> expected;
+        if (secondPiece) {
+            expected.emplace_back(3, 2, false, kRestNotKnown);
+        }
+        EXPECT_EQ(cutsOf(*cutLines), expected) << secondPiece;
+    }
+}
+#endif
 
 }  // namespace
