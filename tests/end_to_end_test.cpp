@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "groupdeal.h"
 #include "program_runner.h"
+#include "shuffle.h"
 
 namespace {
 
@@ -66,7 +73,63 @@ Files emptyGroups(char first, char last) {
     return files;
 }
 
+// Group files of numberedRoster(count, groupSize) dealt with seed 1: the
+// order from the library's shuffle, position j in group j / |groupSize|,
+// sixteen groups at most. A negative size also opens all sixteen files.
+Files numberedDealt(int count, int groupSize) {
+    std::vector<int32_t> indices(static_cast<size_t>(count));
+    DealOrder order{indices.data(), count};
+    RandomSource random{};
+    random.seed(1);
+    shuffleDealOrder(order, random);
+    int size = groupSize < 0 ? -groupSize : groupSize;
+    Files groups = groupSize < 0 ? emptyGroups('A', 'P') : Files{};
+    for (int j = 0; j < count && j / size < kGroupCount; ++j) {
+        groups[Bytes(1, static_cast<char>('A' + j / size)) + ".txt"] += record(indices[static_cast<size_t>(j)]);
+    }
+    return groups;
+}
+
+// The text as UTF-16, little or big endian, after its byte order mark.
+Bytes utf16(const Bytes& text, bool bigEndian) {
+    Bytes encoded = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char byte : text) {
+        encoded += bigEndian ? Bytes(1, '\0') + byte : Bytes(1, byte) + '\0';
+    }
+    return encoded;
+}
+
 const Bytes kUnopened = "can't open -quelm.txt-\r\n";
+
+const Bytes kUsage =
+    "Usage: groupdeal [--help | --version]\n"
+    "\n"
+    "Deals the entries of the roster quelm.txt in the current folder at random\n"
+    "into the group files A.txt to P.txt beside it, seeded from the clock.\n"
+    "\n"
+    "The roster is a text file:\n"
+    "  line 1   how many entries to deal, 1 to 1000\n"
+    "  line 2   how many entries go into each group (not 0)\n"
+    "  then one entry a line: its first byte is dropped, its fifth becomes a\n"
+    "  space, and it ends before the first \"|\", so \"#001:Ada Byron|chess club\"\n"
+    "  becomes \"001 Ada Byron\". Lines after the entry count are not read.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the group files were written (warnings, if any, on standard error)\n"
+    "  1  quelm.txt cannot be opened\n"
+    "  2  the roster was refused; standard error says why\n"
+    "  3  a group file could not be written in full\n"
+    "\n"
+    "Any other argument is ignored. The manual page groupdeal(1) has the rest.\n";
+
+const Bytes kVersion = "groupdeal " GROUPDEAL_VERSION "\nCopyright (c) 2026 the groupdeal authors\nMIT License\n";
+
+const Bytes kLastWeek = "last week's group\r\n";
+
+const Bytes kCut = "line over 255 bytes (line feed included) was cut";
+
+// A file of the Linux kernel's that even root cannot open for writing.
+const char kUnwritableFile[] = "/sys/devices/system/cpu/online";
 
 struct Case {
     const char* name;
@@ -80,6 +143,8 @@ struct Case {
     int64_t clockSeconds = 1;
     std::vector<std::string> environment = {};
     std::vector<std::string> arguments = {};
+    std::vector<std::string> readOnly = {};  // files of `before` made read-only
+    Files links = {};                        // group file name -> link target
 };
 
 const Case kCases[] = {
@@ -88,7 +153,48 @@ const Case kCases[] = {
     {"header with blanks, sign and trailing text", tenEntryRoster(" \t+10 entries\n3 a group\n", "\n"), {}, kTenDealt, 0,
      "", "", {}},
     {"surplus lines are never read", kTen + "#010:Extra\n\x1A\xff\n" + Bytes(5000, '!'), {}, kTenDealt, 0, "", "", {}},
-    {"arguments are ignored", kTen, {}, kTenDealt, 0, "", "", {}, 1, {}, {"--help", "--version", "-x", "other.txt"}},
+    {"other arguments are ignored", kTen, {}, kTenDealt, 0, "", "", {}, 1, {},
+     {"-h", "--HELP", "--help=1", "help", "-V", "--version ", "-x", "other.txt"}},
+    {"--help prints the usage and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kUsage, {}, 1, {}, {"--help"}},
+    {"--help without a roster", std::nullopt, {}, {}, 0, "", kUsage, {}, 1, {}, {"-x", "--help"}},
+    {"--version prints the version and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kVersion, {}, 1, {},
+     {"other.txt", "--version"}},
+    {"--version before --help wins", kTen, {}, {}, 0, "", kVersion, {}, 1, {}, {"--version", "--help"}},
+    {"--help before --version wins", kTen, {}, {}, 0, "", kUsage, {}, 1, {}, {"--help", "--version"}},
+    {"UTF-8 byte order mark deals as without", "\xEF\xBB\xBF" + kTen, {}, kTenDealt, 0, "", "", {}},
+    {"UTF-8 byte order mark keeps line numbers", "\xEF\xBB\xBF" "10\r\n3\r\n#001:a\r\n", {{"A.txt", kLastWeek}},
+     emptyGroups('A', 'D'), 2, "groupdeal: quelm.txt:3: only 1 of the 10 entries the header promises\n", "", {}},
+    {"UTF-16 little endian refused, nothing touched", utf16(tenEntryRoster("10\r\n3\r\n", "\r\n"), false),
+     {{"A.txt", kLastWeek}}, {}, 2, "groupdeal: quelm.txt:1: saved as UTF-16; save it as UTF-8 or plain text\n", "", {}},
+    {"UTF-16 big endian refused, nothing touched", utf16(tenEntryRoster("10\r\n3\r\n", "\r\n"), true),
+     {{"A.txt", kLastWeek}}, {}, 2, "groupdeal: quelm.txt:1: saved as UTF-16; save it as UTF-8 or plain text\n", "", {}},
+    {"forty entries in twos: eight left out", numberedRoster(40, 2), {}, numberedDealt(40, 2), 0,
+     "groupdeal: quelm.txt: 8 of 40 entries fit in no group (at most 16 groups of 2) and were left out\n", "", {}},
+    {"negative group size: left out by its magnitude", numberedRoster(40, -2), {}, numberedDealt(40, -2), 0,
+     "groupdeal: quelm.txt: 8 of 40 entries fit in no group (at most 16 groups of 2) and were left out\n", "", {}},
+    {"seventeen entries one a group: one left out", numberedRoster(17, 1), {}, numberedDealt(17, 1), 0,
+     "groupdeal: quelm.txt: 1 of 17 entries fits in no group (at most 16 groups of 1) and was left out\n", "", {}},
+    {"thirty-two entries in twos fill sixteen groups", numberedRoster(32, 2), {}, numberedDealt(32, 2), 0, "", "", {}},
+    {"a line of 300 bytes is cut into two entries",
+     "3\n2\n#001:a\n#002:" + Bytes(295, 'x') + "\n#003:never read\n",
+     {},
+     // Seed 1 deals three slots as 1, 0, 2.
+     {{"A.txt", "002 " + Bytes(250, 'x') + "\r\n" "001 a\r\n\r\n"}, {"B.txt", "xxx " + Bytes(40, 'x') + "\r\n\r\n"}},
+     0,
+     "groupdeal: quelm.txt:4: " + kCut + " into 2 entries\n",
+     "",
+     {}},
+    {"the entry count stops inside a cut line",
+     "4\r\n4\r\n#001:a|\r\n#002:" + Bytes(295, 'x') + "\r\n#003:" + Bytes(600, 'y') + "\r\n",
+     {},
+     // Seed 1 deals four slots as 1, 2, 0, 3.
+     {{"A.txt", "002 " + Bytes(250, 'x') + "\r\n" "xxx " + Bytes(40, 'x') + "\r\n\r\n" "001 a\r\n" "003 " +
+                    Bytes(250, 'y') + "\r\n"}},
+     0,
+     "groupdeal: quelm.txt:4: " + kCut + " into 2 entries\ngroupdeal: quelm.txt:5: " + kCut +
+         ": 1 entry read from it, the rest lies past the entry count\n",
+     "",
+     {}},
     {"time zone does not matter", kTen, {}, kTenDealt, 0, "", "", {}, 1, {"TZ=EST5EDT,M3.2.0,M11.1.0"}},
     {"seconds wrap after 2038", kTen, {}, kTenDealt, 0, "", "", {}, 4294967296 + 1},
     {"earlier group files are replaced, later ones kept",
@@ -124,7 +230,7 @@ const Case kCases[] = {
      {},
      {{"A.txt", "abc " + Bytes(250, 'x') + "\r\n"}, {"B.txt", "xxx xxxxx\r\n\r\n"}},
      0,
-     "",
+     "groupdeal: quelm.txt:3: " + kCut + " into 2 entries\n",
      "",
      {}},
     {"negative group size",
@@ -159,6 +265,14 @@ const Case kCases[] = {
      {}},
     {"a folder in place of a group file", kTen, {}, with(kTenDealt, {{"B.txt", ""}}), 3,
      "groupdeal: B.txt: cannot create: Is a directory\n", "", {"B.txt"}},
+    {"a read-only group file is not written, the others are", kTen, {{"A.txt", kLastWeek}}, with(kTenDealt, {{"A.txt", kLastWeek}}),
+     3, "groupdeal: A.txt: cannot open for writing: Permission denied\n", "", {}, 1, {}, {}, {"A.txt"}},
+    {"a group file even root cannot write", kTen, {}, with(kTenDealt, {{"C.txt", "<unwritable>"}}), 3,
+     "groupdeal: C.txt: cannot open for writing: Permission denied\n", "", {}, 1, {}, {}, {}, {{"C.txt", kUnwritableFile}}},
+    {"warnings come before a group file's failure", numberedRoster(17, 1), {},
+     with(numberedDealt(17, 1), {{"P.txt", "<folder>"}}), 3,
+     "groupdeal: quelm.txt: 1 of 17 entries fits in no group (at most 16 groups of 1) and was left out\n"
+     "groupdeal: P.txt: cannot create: Is a directory\n", "", {"P.txt"}},
 };
 
 // Every plain file in the folder with its bytes; folders as "<folder>".
@@ -172,10 +286,27 @@ Files filesIn(const ScratchFolder& folder) {
     return files;
 }
 
+// Names the case when a test fails, rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EndToEnd : public testing::TestWithParam<Case> {};
+
+bool launchedElsewhere() {
+    const char* launcher = std::getenv("GROUPDEAL_LAUNCHER");
+    return launcher != nullptr && *launcher != '\0';
+}
 
 TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     const Case& c = GetParam();
+    if (!c.readOnly.empty() && geteuid() == 0) {
+        GTEST_SKIP() << "runs as root, for whom a read-only file is still writable; \"a group file even root cannot "
+                        "write\" covers the message";
+    }
+    if (!c.links.empty() && (launchedElsewhere() || access(kUnwritableFile, F_OK) != 0)) {
+        GTEST_SKIP() << "needs the Linux program and " << kUnwritableFile;
+    }
     ScratchFolder folder;
     Files expected = c.before;
     if (c.roster) {
@@ -188,7 +319,14 @@ TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     for (const std::string& name : c.folders) {
         folder.makeFolder(name);
     }
+    for (const std::string& name : c.readOnly) {
+        ASSERT_EQ(chmod(folder.pathOf(name).c_str(), 0444), 0) << name;
+    }
     expected = with(expected, c.written);
+    for (const auto& link : c.links) {
+        folder.makeLink(link.first, link.second);
+        expected[link.first] = folder.read(link.first);
+    }
     for (const std::string& name : c.folders) {
         expected[name] = "<folder>";
     }
@@ -223,6 +361,25 @@ TEST(EndToEndMessage, UnopenedRosterMessageIsCompleteInAFile) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(elsewhere.read("out"), kUnopened);
     EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(EndToEndArguments, HelpAndVersionNeverOpenTheRoster) {
+    // A FIFO roster with no writer: opening it would wait for ever.
+    if (launchedElsewhere()) {
+        GTEST_SKIP() << "a FIFO roster is the Linux file system's";
+    }
+    for (const char* argument : {"--help", "--version"}) {
+        ScratchFolder folder;
+        ASSERT_EQ(mkfifo(folder.pathOf("quelm.txt").c_str(), 0644), 0);
+        ProgramOptions options;
+        options.arguments = {argument};
+        options.timeoutSeconds = 20;
+        ProgramResult result = runProgram(folder, options);
+        EXPECT_FALSE(result.timedOut) << argument;
+        EXPECT_EQ(result.exitCode, 0) << argument;
+        EXPECT_EQ(result.standardOutput, argument == std::string("--help") ? kUsage : kVersion);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"quelm.txt"});
+    }
 }
 
 TEST(EndToEndSeed, EachSecondDealsAfresh) {
