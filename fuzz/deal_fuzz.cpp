@@ -8,7 +8,9 @@
 //     records, at most |groupSize| to a group, only into groups it opened;
 //   - the deal order is the shuffle of the seeded generator, and each
 //     group's bytes are exactly the model's entry texts in that order, with
-//     every line feed as CR LF and a CR LF after each.
+//     every line feed as CR LF and a CR LF after each;
+//   - the lines noted as cut into several entries are exactly the model's,
+//     with the same counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,34 +53,78 @@ std::string recordOf(const std::string& text) {
     return record;
 }
 
-// The roster as the format defines it: the data ends at the first 0x1A,
-// every CR is dropped, and a line is at most 255 bytes up to and including
-// a line feed.
+// The roster as the format defines it: a UTF-16 byte order mark refuses
+// it, a UTF-8 one at the very start is skipped, the data ends at the first
+// 0x1A, every CR is dropped, and a line read is at most 255 bytes up to and
+// including a line feed.
 struct RosterModel {
     bool accepted = false;
+    bool savedAsUtf16 = false;
     int32_t entryCount = 0;
     int32_t groupSize = 0;
     std::vector<std::string> entryTexts;
+    std::vector<CutLine> cutLines;
 };
 
-std::vector<std::string> linesOf(const uint8_t* data, size_t size) {
+// The line reads of a roster, each with the file line it starts in.
+struct LineRead {
+    std::string bytes;
+    int32_t line;
+};
+
+std::vector<LineRead> linesOf(const uint8_t* data, size_t size) {
+    size_t from = 0;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        from = 3;
+    }
     std::string text;
-    for (size_t k = 0; k < size && data[k] != 0x1A; ++k) {
+    for (size_t k = from; k < size && data[k] != 0x1A; ++k) {
         if (data[k] != '\r') {
             text += static_cast<char>(data[k]);
         }
     }
-    std::vector<std::string> lines;
+    std::vector<LineRead> lines;
+    int32_t line = 1;
     for (size_t at = 0; at < text.size();) {
         size_t length = std::min(text.size() - at, kLineBytes);
         size_t lineFeed = text.find('\n', at);
         if (lineFeed != std::string::npos && lineFeed < at + length) {
             length = lineFeed - at + 1;
         }
-        lines.push_back(text.substr(at, length));
+        lines.push_back(LineRead{text.substr(at, length), line});
+        line += text[at + length - 1] == '\n' ? 1 : 0;
         at += length;
     }
     return lines;
+}
+
+// Every file line that gave at least one entry and took more than one read:
+// how many of its reads were entries, whether one before them was a header
+// value, and whether reads of it are left after the entry count.
+std::vector<CutLine> cutLinesOf(const std::vector<LineRead>& lines, int32_t entryCount) {
+    std::vector<CutLine> cuts;
+    const size_t entriesEnd = 2 + static_cast<size_t>(entryCount);
+    for (size_t k = 2; k < entriesEnd; ++k) {
+        const int32_t line = lines[k].line;
+        if (k > 2 && lines[k - 1].line == line) {
+            continue;  // counted with the line's first entry
+        }
+        size_t first = k;
+        while (first > 0 && lines[first - 1].line == line) {
+            --first;
+        }
+        size_t end = k;
+        while (end < lines.size() && lines[end].line == line) {
+            ++end;
+        }
+        if (end - first < 2) {
+            continue;
+        }
+        const size_t entriesOfLine = std::min(end, entriesEnd) - k;
+        cuts.push_back(CutLine{line, static_cast<int32_t>(entriesOfLine), first < 2,
+                               end > entriesEnd ? kRestPastEntryCount : kLineReadWhole});
+    }
+    return cuts;
 }
 
 // An entry's text: the line without its first byte, up to a NUL; the
@@ -98,11 +144,15 @@ std::string entryTextOf(const std::string& line) {
 
 RosterModel modelOf(const uint8_t* data, size_t size) {
     RosterModel model;
-    const std::vector<std::string> lines = linesOf(data, size);
+    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+        model.savedAsUtf16 = true;
+        return model;
+    }
+    const std::vector<LineRead> lines = linesOf(data, size);
     // The header values themselves are read by the library's parser, which
     // its own tests pin down.
-    if (lines.size() < 2 || !parseHeaderValue(lines[0].data(), lines[0].size(), model.entryCount) ||
-        !parseHeaderValue(lines[1].data(), lines[1].size(), model.groupSize)) {
+    if (lines.size() < 2 || !parseHeaderValue(lines[0].bytes.data(), lines[0].bytes.size(), model.entryCount) ||
+        !parseHeaderValue(lines[1].bytes.data(), lines[1].bytes.size(), model.groupSize)) {
         return model;
     }
     if (model.entryCount < 1 || model.entryCount > kMaxEntries || model.groupSize == 0 ||
@@ -111,20 +161,36 @@ RosterModel modelOf(const uint8_t* data, size_t size) {
     }
     model.accepted = true;
     for (int32_t i = 0; i < model.entryCount; ++i) {
-        model.entryTexts.push_back(entryTextOf(lines[2 + static_cast<size_t>(i)]));
+        model.entryTexts.push_back(entryTextOf(lines[2 + static_cast<size_t>(i)].bytes));
     }
+    model.cutLines = cutLinesOf(lines, model.entryCount);
     return model;
 }
 
-void checkRefused(const Run& run) {
+void checkRefused(const Run& run, const RosterModel& model) {
     for (int g = 0; g < kGroupCount; ++g) {
         require(run.groups.begin[g] == run.groups.end[g]);
     }
+    // A UTF-16 roster is refused before any group file is planned.
+    require(!model.savedAsUtf16 || run.groups.openedCount == 0);
     const Complaint& complaint = run.complaint;
     require(complaint.file != nullptr && std::strcmp(complaint.file, kRosterName) == 0);
     require(complaint.line >= 1);
     require(isTerminated(complaint.reason, sizeof complaint.reason));
     require(complaint.reason[0] != '\0');
+    const bool namesUtf16 = std::strstr(complaint.reason, "UTF-16") != nullptr;
+    require(namesUtf16 == model.savedAsUtf16);
+    require(!model.savedAsUtf16 || complaint.line == 1);
+}
+
+void checkCutLines(const Run& run, const RosterModel& model) {
+    require(run.cutLines.count >= 0 && static_cast<size_t>(run.cutLines.count) == model.cutLines.size());
+    for (size_t k = 0; k < model.cutLines.size(); ++k) {
+        const CutLine& got = run.cutLines.cut[k];
+        const CutLine& want = model.cutLines[k];
+        require(got.line == want.line && got.entries == want.entries && got.startsInHeader == want.startsInHeader &&
+                got.rest == want.rest);
+    }
 }
 
 void checkOrder(const Run& run) {
@@ -172,6 +238,7 @@ void checkAccepted(const Run& run, const RosterModel& model) {
         require(end - begin == expected[g].size());
         require(std::memcmp(run.groups.bytes + begin, expected[g].data(), expected[g].size()) == 0);
     }
+    checkCutLines(run, model);
 }
 
 }  // namespace
@@ -191,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RosterModel model = modelOf(data, size);
     if (outcome == kRosterRefused) {
         require(!model.accepted);
-        checkRefused(run);
+        checkRefused(run, model);
     } else {
         // In memory nothing can fail to be written.
         require(outcome == kCompleted);
