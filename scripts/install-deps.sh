@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests use, as listed in
 # scripts/packages/*.txt (one package a line; "#" starts a comment). Works as
 # root or through sudo. With arguments, installs only those lists, e.g.
-# "install-deps.sh build" for scripts/packages/build.txt.
+# "install-deps.sh build" for scripts/packages/build.txt; with none, every
+# list: the build, the tests, the checks, packaging, Windows and the bench.
 set -euo pipefail
 cd "$(dirname "$0")/packages"
 
@@ -25,11 +26,12 @@ if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
 
-as_root=()
+# apt-get must never stop to ask: sudo resets the environment, so the
+# front end is handed to it on its command line.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
 echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
