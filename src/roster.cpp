@@ -366,10 +366,32 @@ void noteCutPiece(CutLines& cutLines, int32_t lineNumber, bool afterHeader) {
     cutLines.cut[cutLines.count++] = CutLine{lineNumber, afterHeader ? 1 : 2, afterHeader, kLineReadWhole};
 }
 
+// Notes the cut lines among the entries just read. Their reads lie one
+// after another in the window, and each entry text starts one byte into
+// its read, so a read's length is the distance between two entry texts.
+// A read of 255 bytes whose last is not a line feed is continued by the
+// next; the normalising never changes that byte (only the fifth).
+[[gnu::noinline]] void noteCutLines(const EntryTable& entries, int32_t stored, int32_t firstLine, bool continuesHeader,
+                                    CutLines& cutLines) {
+    int32_t line = firstLine;
+    bool continues = continuesHeader;
+    for (int32_t k = 0; k < stored; ++k) {
+        if (continues) {
+            noteCutPiece(cutLines, line, k == 0);
+        }
+        if (k + 1 < stored) {
+            const char* read = entries.entry[k].bytes - 1;
+            auto length = static_cast<size_t>(entries.entry[k + 1].bytes - entries.entry[k].bytes);
+            continues = length == kLineBytes && read[kLineBytes - 1] != '\n';
+            line += continues ? 0 : 1;
+        }
+    }
+}
+
 // Records what follows the last entry, the first 255 bytes of a line, or a
 // further 255 of a cut one: more of its line, which the entry count leaves
 // unread, or nothing.
-void noteRestOfLine(CutLines& cutLines, int32_t lineNumber, LineRest rest) {
+[[gnu::noinline]] void noteRestOfLine(CutLines& cutLines, int32_t lineNumber, LineRest rest) {
     if (rest == kLineReadWhole) {
         return;
     }
@@ -445,16 +467,12 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Cut
                     Complaint& complaint) {
     int32_t stored = 0;
     cutLines.count = 0;
-    // A line read that starts in the roster line the read before it started
-    // in continues a cut line: a read ends at a line feed or after 255
-    // bytes. This compare is all that long lines cost the common run.
-    int32_t previousLine = roster.lastLine;
+    // The first entry's read starts in this line; in the line of the last
+    // header read when that read ended without a line feed.
+    const int32_t firstLine = roster.nextLine;
+    const bool continuesHeader = roster.nextLine == roster.lastLine;
     Line line{};
     while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
-        if (line.number == previousLine) {
-            noteCutPiece(cutLines, line.number, stored == 0);
-        }
-        previousLine = line.number;
         // As normaliseEntry does, with the NUL and "|" found by searches
         // over the window rather than over each line.
         EntryText& entry = entries.entry[stored];
@@ -473,9 +491,21 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Cut
             complain(complaint, where, 0, "only %d of the %d entries the header promises", static_cast<int>(stored),
                      static_cast<int>(entryCount));
         }
-    } else if (stored > 0 && line.length == kLineBytes && line.bytes[kLineBytes - 1] != '\n') {
+        return stored;
+    }
+    // Each read that ends in a line feed moves on a line, so entries that
+    // span fewer lines than there are of them come from cut lines. Looked
+    // at once here, the loop above pays nothing for it.
+    if (stored > 0 && (continuesHeader || roster.lastLine - firstLine != stored - 1)) {
+        noteCutLines(entries, stored, firstLine, continuesHeader, cutLines);
+    }
+    // The last entry's read ends where the window's undelivered data starts.
+    const char* lastRead = stored > 0 ? entries.entry[stored - 1].bytes - 1 : nullptr;
+    if (lastRead != nullptr &&
+        static_cast<size_t>(reinterpret_cast<const char*>(roster.window) + roster.start - lastRead) == kLineBytes &&
+        lastRead[kLineBytes - 1] != '\n') {
         // The last entry is 255 bytes of a line with no line feed yet.
-        noteRestOfLine(cutLines, line.number, restOfLine(roster));
+        noteRestOfLine(cutLines, roster.lastLine, restOfLine(roster));
     }
     return stored;
 }
