@@ -28,6 +28,20 @@ TEST(CountOpenedGroups, FollowsTheRemainingEntries) {
     }
 }
 
+TEST(CountLeftOut, EntriesPastSixteenGroupsOfTheSizesMagnitude) {
+    struct {
+        int32_t entryCount;
+        int32_t groupSize;
+        int32_t leftOut;
+    } const cases[] = {
+        {40, 2, 8}, {40, -2, 8}, {32, 2, 0}, {33, -2, 1}, {17, 1, 1}, {16, 1, 0}, {1000, 62, 8}, {1000, 63, 0},
+        {1000, -1, 984}, {1000, INT32_MIN, 0}, {1000, INT32_MAX, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countLeftOut(c.entryCount, c.groupSize), c.leftOut) << c.entryCount << " by " << c.groupSize;
+    }
+}
+
 // An entry text for a deal: its bytes, and whether a space follows them.
 struct Text {
     Text(const char* text) : bytes(text) {}

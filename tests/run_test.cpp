@@ -50,10 +50,31 @@ TEST(DealRoster, DealsTheShuffledEntriesIntoGroups) {
     };
     expected.resize(kGroupCount);
     for (const Bytes& lineEnd : {Bytes("\n"), Bytes("\r\n")}) {
-        Outcome outcome = dealInMemory(tenEntries(lineEnd), 1);
-        EXPECT_EQ(outcome.code, kCompleted);
-        EXPECT_EQ(outcome.opened, 4);
-        EXPECT_EQ(outcome.groups, expected);
+        // A UTF-8 byte order mark in front changes nothing.
+        for (const Bytes& mark : {Bytes(), Bytes("\xEF\xBB\xBF")}) {
+            Outcome outcome = dealInMemory(mark + tenEntries(lineEnd), 1);
+            EXPECT_EQ(outcome.code, kCompleted);
+            EXPECT_EQ(outcome.opened, 4);
+            EXPECT_EQ(outcome.groups, expected);
+        }
+    }
+}
+
+TEST(DealRoster, CutLinesAreThoseOfTheRosterJustDealt) {
+    // One run after another in the same record, as the fuzz target does.
+    auto run = std::make_unique<::Run>();
+    const Bytes cut = "2\n1\n#001:" + Bytes(300, 'x') + "\n";
+    for (const Bytes& roster : {cut, tenEntries("\n"), cut}) {
+        openRosterInMemory(run->roster, roster.data(), roster.size());
+        run->random.seed(1);
+        ASSERT_EQ(dealRoster(*run, false), kCompleted);
+        if (roster == cut) {
+            ASSERT_EQ(run->cutLines.count, 1);
+            EXPECT_EQ(run->cutLines.cut[0].line, 3);
+            EXPECT_EQ(run->cutLines.cut[0].entries, 2);
+        } else {
+            EXPECT_EQ(run->cutLines.count, 0);
+        }
     }
 }
 
@@ -74,6 +95,8 @@ TEST(DealRoster, RefusedRostersDealNothing) {
         {"3\n1\n#001:a\n#002:b\n", "4: only 2 of the 3 entries the header promises"},
         {"3\n1\n#001:a\n\x1A#002:b\n#003:c\n", "3: only 1 of the 3 entries the header promises"},
         {"2\n1\n", "2: only 0 of the 2 entries the header promises"},
+        {Bytes("\xFF\xFE" "1\0\n\0" "1\0\n\0", 10), "1: saved as UTF-16; save it as UTF-8 or plain text"},
+        {Bytes("\xFE\xFF\0" "1\0\n\0" "1\0\n", 10), "1: saved as UTF-16; save it as UTF-8 or plain text"},
     };
     for (const auto& c : cases) {
         Outcome outcome = dealInMemory(c.first, 1);
