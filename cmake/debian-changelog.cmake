@@ -1,0 +1,76 @@
+# Writes the Debian changelog of the package from CHANGELOG.md, run as
+#   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog.Debian -DPACKAGE=groupdeal
+#         -DREVISION=1 "-DMAINTAINER=Name <address>" -P debian-changelog.cmake
+#
+# Each "## VERSION - YYYY-MM-DD" heading of CHANGELOG.md becomes an entry
+# "PACKAGE (VERSION-REVISION) unstable; urgency=medium", each "- " item a
+# "  * " item, its continuation lines indented to match. The entry's date is
+# the heading's, at midnight UTC, so the output depends on CHANGELOG.md
+# alone and not on when or where it is built. Code spans lose their
+# backticks.
+cmake_minimum_required(VERSION 3.25)
+foreach(required CHANGELOG OUTPUT PACKAGE REVISION MAINTAINER)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "debian-changelog.cmake: -D${required}=... is missing")
+  endif()
+endforeach()
+
+# RFC 2822 date for YYYY-MM-DD; the day of the week by Sakamoto's rule.
+function(debian_date iso out)
+  string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${iso}")
+  if(NOT matched)
+    message(FATAL_ERROR "debian-changelog.cmake: ${CHANGELOG}: '${iso}' is not a YYYY-MM-DD date")
+  endif()
+  math(EXPR year "${CMAKE_MATCH_1}")
+  math(EXPR month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR day "1${CMAKE_MATCH_3} - 100")
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekdayName)
+  list(GET months ${index} monthName)
+  set(${out} "${weekdayName}, ${CMAKE_MATCH_3} ${monthName} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${CHANGELOG}" lines)
+set(text "")
+set(date "")
+set(entries 0)
+macro(close_entry)
+  if(date)
+    debian_date("${date}" stamp)
+    string(APPEND text "\n -- ${MAINTAINER}  ${stamp}\n")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  string(REPLACE "`" "" line "${line}")
+  if(line MATCHES "^## ([0-9][0-9.]*) - (.*)$")
+    close_entry()
+    if(entries GREATER 0)
+      string(APPEND text "\n")
+    endif()
+    math(EXPR entries "${entries} + 1")
+    set(date "${CMAKE_MATCH_2}")
+    string(APPEND text "${PACKAGE} (${CMAKE_MATCH_1}-${REVISION}) unstable; urgency=medium\n\n")
+  elseif(NOT date OR line STREQUAL "")
+    # The preamble before the first version, and blank lines between items.
+  elseif(line MATCHES "^- (.*)$")
+    string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^  +(.*)$")
+    string(APPEND text "    ${CMAKE_MATCH_1}\n")
+  else()
+    message(FATAL_ERROR "debian-changelog.cmake: ${CHANGELOG}: not an item or its continuation: ${line}")
+  endif()
+endforeach()
+close_entry()
+if(entries EQUAL 0)
+  message(FATAL_ERROR "debian-changelog.cmake: ${CHANGELOG} has no '## VERSION - YYYY-MM-DD' heading")
+endif()
+file(WRITE "${OUTPUT}" "${text}")
