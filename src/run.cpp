@@ -66,21 +66,26 @@ void writeMessage(int fd, const char* text, size_t length) {
 }
 
 // Every message but the unopened roster's goes to standard error as one
-// line: "groupdeal: FILE[:LINE]: REASON[: SYSTEM ERROR]".
-void report(const char* file, int32_t line, const char* reason, int systemError) {
+// line: "groupdeal: FILE[:LINE]: REASON[: SYSTEM ERROR]". It is added to the
+// run's messages, which the caller prints or shows.
+void report(Messages& messages, const char* file, int32_t line, const char* reason, int systemError) {
     char where[16] = "";
     if (line > 0) {
         (void)std::snprintf(where, sizeof where, ":%d", static_cast<int>(line));
     }
-    char text[512];
-    int length = std::snprintf(text, sizeof text, "groupdeal: %s%s: %s%s%s\n", file, where, reason,
+    char* text = messages.text + messages.length;
+    size_t room = sizeof messages.text - messages.length;
+    if (room > kMessageLineBytes) {
+        room = kMessageLineBytes;
+    }
+    int length = std::snprintf(text, room, "groupdeal: %s%s: %s%s%s\n", file, where, reason,
                                systemError != 0 ? ": " : "", systemError != 0 ? std::strerror(systemError) : "");
     if (length <= 0) {
         return;
     }
-    size_t used = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
+    size_t used = static_cast<size_t>(length) < room ? static_cast<size_t>(length) : room - 1;
     text[used - 1] = '\n';  // a message cut short still ends its line
-    writeMessage(kStandardError, text, used);
+    messages.length += used;
 }
 
 // Standard output is only written to once, and a reader that has gone away
@@ -99,7 +104,7 @@ const char* entriesWord(int32_t count) {
 // One warning for each roster line that was cut into several entries: the
 // deal goes on, but what should have been one entry is several, and the
 // roster's last lines may lie past the entry count.
-void reportCutLines(const CutLines& cutLines) {
+void reportCutLines(Messages& messages, const CutLines& cutLines) {
     for (int32_t k = 0; k < cutLines.count; ++k) {
         const CutLine& cut = cutLines.cut[k];
         char reason[160];
@@ -111,13 +116,13 @@ void reportCutLines(const CutLines& cutLines) {
                                 entriesWord(cut.entries), cut.startsInHeader ? " after the header" : "",
                                 cut.rest == kRestPastEntryCount ? ", the rest lies past the entry count" : "");
         }
-        report(kRosterName, cut.line, reason, 0);
+        report(messages, kRosterName, cut.line, reason, 0);
     }
 }
 
 // A warning when the entries outnumber sixteen groups: the deal leaves the
 // surplus out, which a user would otherwise find only by counting.
-void reportLeftOut(int32_t entryCount, int32_t groupSize) {
+void reportLeftOut(Messages& messages, int32_t entryCount, int32_t groupSize) {
     int32_t leftOut = countLeftOut(entryCount, groupSize);
     if (leftOut == 0) {
         return;
@@ -127,17 +132,32 @@ void reportLeftOut(int32_t entryCount, int32_t groupSize) {
     (void)std::snprintf(reason, sizeof reason, "%d of %d entries %s in no group (at most %d groups of %lld) and %s left out",
                         static_cast<int>(leftOut), static_cast<int>(entryCount), leftOut == 1 ? "fits" : "fit",
                         kGroupCount, magnitude, leftOut == 1 ? "was" : "were");
-    report(kRosterName, 0, reason, 0);
+    report(messages, kRosterName, 0, reason, 0);
 }
 
-void reportGroupFailures(const GroupFiles& groups) {
+void reportGroupFailures(Messages& messages, const GroupFiles& groups) {
     for (int g = 0; g < groups.openedCount; ++g) {
         if (groups.error[g] != 0) {
             char reason[32];
             (void)std::snprintf(reason, sizeof reason, "cannot %s", groups.failedStep[g]);
-            report(groupFileName(g), 0, reason, groups.error[g]);
+            report(messages, groupFileName(g), 0, reason, groups.error[g]);
         }
     }
+}
+
+// The messages of a run that has ended with `outcome`.
+void collectMessages(Run& run, ExitCode outcome) {
+    run.messages.length = 0;
+    if (outcome == kRosterRefused) {
+        // A refused roster deals nothing, so nothing was lost: its one
+        // message is the reason.
+        const Complaint& complaint = run.complaint;
+        report(run.messages, complaint.file, complaint.line, complaint.reason, complaint.systemError);
+    } else {
+        reportCutLines(run.messages, run.cutLines);
+        reportLeftOut(run.messages, run.entryCount, run.groupSize);
+    }
+    reportGroupFailures(run.messages, run.groups);
 }
 
 }  // namespace
@@ -145,10 +165,12 @@ void reportGroupFailures(const GroupFiles& groups) {
 ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     run.groups.openedCount = 0;
     run.cutLines.count = 0;
+    run.headerRead = false;
     if (!readHeader(run.roster, run.entryCount, run.groupSize, run.complaint)) {
         closeRoster(run.roster);
         return kRosterRefused;
     }
+    run.headerRead = true;
     run.order.index = run.dealIndices;
     run.order.count = run.entryCount;
     planGroupFiles(run.groups, run.entryCount, run.groupSize, groupsOnDisk);
@@ -196,14 +218,15 @@ int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
     }
     run.random.seedFromClock();
     ExitCode outcome = dealRoster(run, true);
-    if (outcome == kRosterRefused) {
-        // A refused roster deals nothing, so nothing was lost: its one
-        // message is the reason.
-        report(run.complaint.file, run.complaint.line, run.complaint.reason, run.complaint.systemError);
-    } else {
-        reportCutLines(run.cutLines);
-        reportLeftOut(run.entryCount, run.groupSize);
-    }
-    reportGroupFailures(run.groups);
+    collectMessages(run, outcome);
+    writeMessage(kStandardError, run.messages.text, run.messages.length);
+    return outcome;
+}
+
+ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds) {
+    openRosterInMemory(run.roster, bytes, size);
+    run.random.seed(seedFromSeconds(seconds));
+    ExitCode outcome = dealRoster(run, false);
+    collectMessages(run, outcome);
     return outcome;
 }

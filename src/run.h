@@ -18,6 +18,18 @@ enum ExitCode : int {
     kGroupFileFailed = 3,  // a group file was not written in full
 };
 
+// The longest message line a run writes, line end included.
+constexpr size_t kMessageLineBytes = 512;
+
+// What a run has to say on standard error, one "groupdeal: ..." line each:
+// the reason a roster was refused, or warnings (one per cut line, one for
+// entries left out) and the group files that failed. A run collects them,
+// so the program prints them and the page shows the very same bytes.
+struct Messages {
+    size_t length;
+    char text[(kMaxEntries + kGroupCount + 2) * kMessageLineBytes];
+};
+
 // Everything a run owns. It is large, so a run keeps it in static storage.
 struct Run {
     Roster roster;
@@ -30,6 +42,8 @@ struct Run {
     EntryTable entries;
     CutLines cutLines;
     Complaint complaint;
+    bool headerRead;  // entryCount and groupSize hold the roster's header
+    Messages messages;
 };
 
 // The run after the roster has been opened and the random source seeded:
@@ -38,6 +52,14 @@ struct Run {
 // the group files record which failed. After a deal, `cutLines` holds the
 // roster lines that were cut into several entries.
 ExitCode dealRoster(Run& run, bool groupsOnDisk);
+
+// Deals `size` roster bytes at the clock second `seconds`, exactly as the
+// program deals that roster in a folder of its own at that second, but
+// touching no file: group g's file would hold
+// run.groups.bytes[run.groups.begin[g], run.groups.end[g]) for g below
+// run.groups.openedCount, and run.messages holds what the program would
+// write on standard error. The web page's deal.
+ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds);
 
 // The whole program in the working directory, given its command line:
 // every message printed, the exit code returned. An argument "--help" or

@@ -14,21 +14,17 @@ struct Outcome {
     ExitCode code;
     std::vector<Bytes> groups;  // the 16 groups' bytes
     int32_t opened;
-    Bytes complaint;            // "LINE: reason" when refused
+    Bytes messages;             // what the program prints on standard error
 };
 
-// Deals a roster in memory with a fixed seed, as a run would after opening it.
-Outcome dealInMemory(const Bytes& roster, uint32_t seed) {
+// Deals a roster in memory at a clock second, as the web page does.
+Outcome dealInMemory(const Bytes& roster, int64_t seconds) {
     auto run = std::make_unique<Run>();
-    openRosterInMemory(run->roster, roster.data(), roster.size());
-    run->random.seed(seed);
-    Outcome outcome{dealRoster(*run, false), {}, run->groups.openedCount, {}};
+    Outcome outcome{dealRosterInMemory(*run, roster.data(), roster.size(), seconds), {}, run->groups.openedCount, {}};
     for (int g = 0; g < kGroupCount; ++g) {
         outcome.groups.emplace_back(run->groups.bytes + run->groups.begin[g], run->groups.end[g] - run->groups.begin[g]);
     }
-    if (outcome.code == kRosterRefused) {
-        outcome.complaint = std::to_string(run->complaint.line) + ": " + run->complaint.reason;
-    }
+    outcome.messages.assign(run->messages.text, run->messages.length);
     return outcome;
 }
 
@@ -97,13 +93,48 @@ TEST(DealRoster, RefusedRostersDealNothing) {
         {"2\n1\n", "2: only 0 of the 2 entries the header promises"},
         {Bytes("\xFF\xFE" "1\0\n\0" "1\0\n\0", 10), "1: saved as UTF-16; save it as UTF-8 or plain text"},
         {Bytes("\xFE\xFF\0" "1\0\n\0" "1\0\n", 10), "1: saved as UTF-16; save it as UTF-8 or plain text"},
+        // Lost entries are not warned about when nothing is dealt.
+        {"40\n2\n#001:" + Bytes(300, 'x') + "\n", "3: only 2 of the 40 entries the header promises"},
     };
     for (const auto& c : cases) {
         Outcome outcome = dealInMemory(c.first, 1);
         EXPECT_EQ(outcome.code, kRosterRefused) << c.first;
-        EXPECT_EQ(outcome.complaint, c.second);
+        EXPECT_EQ(outcome.messages, "groupdeal: quelm.txt:" + c.second + "\n");
         EXPECT_EQ(outcome.groups, std::vector<Bytes>(kGroupCount)) << c.first;
     }
+}
+
+TEST(DealRosterInMemory, MessagesAreTheProgramsAndTheSecondIsTheSeed) {
+    // Forty entries, one line cut in two, in groups of 2: the warnings come
+    // in roster order, each once, exactly as the program prints them.
+    Bytes roster = "40\n-2\n#000:" + Bytes(300, 'y') + "\n";
+    for (int i = 2; i < 40; ++i) {
+        roster += "#0" + Bytes(i < 10 ? "0" : "") + std::to_string(i) + ":n\n";
+    }
+    Outcome outcome = dealInMemory(roster, 1765000000);
+    EXPECT_EQ(outcome.code, kCompleted);
+    EXPECT_EQ(outcome.opened, kGroupCount);
+    EXPECT_EQ(outcome.messages,
+              "groupdeal: quelm.txt:3: line over 255 bytes (line feed included) was cut into 2 entries\n"
+              "groupdeal: quelm.txt: 8 of 40 entries fit in no group (at most 16 groups of 2) and were left out\n");
+
+    // Seconds wrap modulo 2^32 like the program's clock seed; a second
+    // before 1970 seeds as the program does with no usable clock.
+    EXPECT_EQ(dealInMemory(tenEntries("\n"), 4294967296 + 1).groups, dealInMemory(tenEntries("\n"), 1).groups);
+    EXPECT_EQ(dealInMemory(tenEntries("\n"), -5).groups, dealInMemory(tenEntries("\n"), 4294967295).groups);
+    EXPECT_NE(dealInMemory(tenEntries("\n"), 2).groups, dealInMemory(tenEntries("\n"), 1).groups);
+
+    // A run record used again keeps nothing of the run before.
+    auto run = std::make_unique<::Run>();
+    ASSERT_EQ(dealRosterInMemory(*run, roster.data(), roster.size(), 1), kCompleted);
+    const Bytes ten = tenEntries("\n");
+    ASSERT_EQ(dealRosterInMemory(*run, ten.data(), ten.size(), 1), kCompleted);
+    EXPECT_EQ(run->messages.length, 0u);
+    EXPECT_TRUE(run->headerRead);
+    EXPECT_EQ(run->entryCount, 10);
+    EXPECT_EQ(run->groupSize, 3);
+    ASSERT_EQ(dealRosterInMemory(*run, "x\n", 2, 1), kRosterRefused);
+    EXPECT_FALSE(run->headerRead);
 }
 
 }  // namespace
