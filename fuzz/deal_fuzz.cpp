@@ -241,6 +241,25 @@ void checkAccepted(const Run& run, const RosterModel& model) {
     checkCutLines(run, model);
 }
 
+// The messages are whole "groupdeal: " lines: just one, the reason, for a
+// refused roster; none but warnings for one dealt in memory.
+void checkMessages(const Run& run, ExitCode outcome) {
+    const char* text = run.messages.text;
+    const size_t length = run.messages.length;
+    require(length <= sizeof run.messages.text);
+    require(length == 0 || text[length - 1] == '\n');
+    size_t lines = 0;
+    for (size_t at = 0; at < length; ++lines) {
+        require(std::strncmp(text + at, "groupdeal: quelm.txt", 20) == 0);
+        const void* end = std::memchr(text + at, '\n', length - at);
+        require(end != nullptr);
+        at = static_cast<size_t>(static_cast<const char*>(end) - text) + 1;
+    }
+    if (outcome == kRosterRefused) {
+        require(lines == 1);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -251,11 +270,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run.groups.end[g] = 0;
     }
     std::memset(&run.complaint, 0, sizeof run.complaint);
-    openRosterInMemory(run.roster, data, size);
-    run.random.seed(kSeed);
 
-    const ExitCode outcome = dealRoster(run, false);
+    // The clock second kSeed seeds the shuffle with kSeed.
+    const ExitCode outcome = dealRosterInMemory(run, data, size, kSeed);
     const RosterModel model = modelOf(data, size);
+    checkMessages(run, outcome);
     if (outcome == kRosterRefused) {
         require(!model.accepted);
         checkRefused(run, model);
