@@ -1,0 +1,486 @@
+// The page in a real browser against the program. Debian's Chromium,
+// headless and driven by playwright-core, opens build/web/index.html from
+// disk and deals every roster of rosters.mjs at several seconds; the
+// program deals the same roster in a fresh folder with its clock pinned
+// there by libfaketime. The exit code and messages the page shows, and the
+// bytes of every group file it offers for download, alone and in the zip,
+// must equal what the program exits with, prints and leaves. Then the
+// page's own behaviour: dealing at the current second, keyboard use, a
+// dropped file, a phone-sized screen, accessibility (axe-core) and that it
+// asks for nothing over the network.
+//
+// Settings, from the environment:
+//   GROUPDEAL_PAGE         the page (default build/web/index.html)
+//   GROUPDEAL_PROGRAM      the program (default build/release/groupdeal)
+//   GROUPDEAL_CHROMIUM     the browser (default /usr/bin/chromium)
+//   GROUPDEAL_FAKETIME_LIB libfaketime (default: Debian's for this machine)
+//   GROUPDEAL_WEB_LIMIT    seconds the whole test may take (default 900)
+//   GROUPDEAL_WEB_ROSTERS  compare only the first this many rosters (default all)
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+import { chromium } from 'playwright-core';
+
+import { rosters, seconds as dealSeconds } from './rosters.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(import.meta.url);
+
+const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'));
+const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'build/release/groupdeal'));
+const browserPath = process.env.GROUPDEAL_CHROMIUM || '/usr/bin/chromium';
+const overallLimit = Number(process.env.GROUPDEAL_WEB_LIMIT || 900);
+const comparedRosters = rosters.slice(0, Number(process.env.GROUPDEAL_WEB_ROSTERS || rosters.length));
+const programLimitMs = 20000;
+const browserStepLimitMs = 20000;
+
+// The whole test has a limit: past it, it fails with a message and ends,
+// taking the browser with it, rather than hold up CI.
+const overallTimer = setTimeout(() => {
+  console.error(`web: FAILED: still running after the overall limit of ${overallLimit} s, stopped`);
+  process.exit(2);
+}, overallLimit * 1000);
+overallTimer.unref();
+
+let passed = 0;
+let failed = 0;
+function check(name, problems) {
+  if (problems.length === 0) {
+    passed += 1;
+    return;
+  }
+  failed += 1;
+  console.log(`FAIL ${name}`);
+  for (const problem of problems) console.log(`  ${problem}`);
+}
+
+function fakeTimeLibrary() {
+  if (process.env.GROUPDEAL_FAKETIME_LIB) return process.env.GROUPDEAL_FAKETIME_LIB;
+  const candidates = [
+    '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1',
+    '/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1',
+    '/usr/lib/faketime/libfaketime.so.1',
+  ];
+  const found = candidates.find((candidate) => fs.existsSync(candidate));
+  if (!found) throw new Error('libfaketime not found: install the faketime package or set GROUPDEAL_FAKETIME_LIB');
+  return found;
+}
+
+const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'groupdeal-web-test-'));
+let scratchCount = 0;
+
+// The program's deal of `roster` at `second`, in a folder holding only the
+// roster: its exit code, standard output and error, and every file it
+// created or changed.
+function programDeal(roster, second) {
+  const folder = path.join(scratchRoot, `program-${scratchCount++}`);
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, 'quelm.txt'), roster);
+  const environment = {};
+  for (const [name, value] of Object.entries(process.env)) {
+    if (!name.startsWith('FAKETIME') && name !== 'LD_PRELOAD' && name !== 'TZ') environment[name] = value;
+  }
+  Object.assign(environment, {
+    LD_PRELOAD: fakeTimeLibrary(),
+    FAKETIME: String(second),
+    FAKETIME_FMT: '%s',
+    FAKETIME_DONT_FAKE_MONOTONIC: '1',
+    TZ: 'UTC',
+  });
+  const run = spawnSync(program, [], {
+    cwd: folder,
+    env: environment,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    timeout: programLimitMs,
+    killSignal: 'SIGKILL',
+  });
+  if (run.error && run.error.code === 'ETIMEDOUT') {
+    throw new Error(`the program ran past its limit of ${programLimitMs / 1000} s and was killed`);
+  }
+  if (run.error) throw run.error;
+  if (run.status === null) throw new Error(`the program ended on signal ${run.signal}`);
+  const files = {};
+  for (const name of fs.readdirSync(folder).sort()) {
+    const content = fs.readFileSync(path.join(folder, name));
+    if (name !== 'quelm.txt' || !content.equals(roster)) files[name] = content;
+  }
+  fs.rmSync(folder, { recursive: true, force: true });
+  return { exitCode: run.status, stdout: run.stdout, stderr: run.stderr.toString('latin1'), files };
+}
+
+function describeBytes(buffer) {
+  const shown = buffer.subarray(0, 120).toString('latin1').replace(/[^\x20-\x7e]/g, (c) =>
+    '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0'));
+  return `${buffer.length} bytes "${shown}"${buffer.length > 120 ? '…' : ''}`;
+}
+
+function compareFiles(what, got, expected, problems) {
+  const gotNames = Object.keys(got).sort();
+  const expectedNames = Object.keys(expected).sort();
+  if (gotNames.join(' ') !== expectedNames.join(' ')) {
+    problems.push(`${what}: files [${gotNames.join(' ')}], the program's [${expectedNames.join(' ')}]`);
+    return;
+  }
+  for (const name of expectedNames) {
+    if (!got[name].equals(expected[name])) {
+      problems.push(`${what} ${name}: ${describeBytes(got[name])}; the program wrote ${describeBytes(expected[name])}`);
+    }
+  }
+}
+
+// --- the page --------------------------------------------------------------
+
+const browser = await chromium.launch({
+  executablePath: browserPath,
+  headless: true,
+  // Playwright gives every launch a fresh profile folder of its own. The
+  // rest keeps Chromium from reaching for the network it does not have.
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+  timeout: 60000,
+});
+const context = await browser.newContext({ acceptDownloads: true });
+context.setDefaultTimeout(browserStepLimitMs);
+
+const pageUrl = pathToFileURL(pagePath).href;
+const offPage = [];    // requests for anything but the page itself
+const pageErrors = []; // script errors and console errors, CSP reports among them
+
+async function openPage() {
+  const page = await context.newPage();
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url !== pageUrl && !url.startsWith('blob:') && !url.startsWith('data:')) offPage.push(url);
+  });
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') pageErrors.push(message.text());
+  });
+  await page.goto(pageUrl);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
+function dealCount(page) {
+  return page.evaluate(() => Number(document.getElementById('outcome').dataset.deals || 0));
+}
+
+async function waitForDeal(page, before) {
+  await page.waitForFunction((n) => Number(document.getElementById('outcome').dataset.deals || 0) > n, before);
+}
+
+// Picks `roster` as quelm.txt; the page deals it at once, at the second in
+// the field or, with the field empty, the current one.
+async function pickRoster(page, roster) {
+  const before = await dealCount(page);
+  await page.setInputFiles('#roster', { name: 'quelm.txt', mimeType: 'text/plain', buffer: roster });
+  await waitForDeal(page, before);
+}
+
+async function dealAgainAt(page, second) {
+  const before = await dealCount(page);
+  await page.fill('#second', String(second));
+  await page.click('#deal');
+  await waitForDeal(page, before);
+}
+
+// Chromium drops a download that a page starts within a second of ten
+// others, so the clicks are spaced: at most ten in any 1.1 s.
+const downloadClicks = [];
+async function download(page, link) {
+  if (downloadClicks.length >= 10) {
+    const wait = downloadClicks[downloadClicks.length - 10] + 1100 - Date.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  }
+  downloadClicks.push(Date.now());
+  if (downloadClicks.length > 10) downloadClicks.shift();
+  const [file] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  const name = file.suggestedFilename();
+  const saved = await file.path();
+  if (saved === null) throw new Error(`the download of ${name} failed: ${await file.failure()}`);
+  return { name, bytes: fs.readFileSync(saved) };
+}
+
+// What the page shows and offers after a deal, the downloads included.
+async function pageOutcome(page, zipPath) {
+  const shown = await page.evaluate(() => ({
+    exitCode: document.getElementById('exit-code').textContent,
+    second: document.getElementById('dealt-second').textContent,
+    messages: [...document.querySelectorAll('#messages li')].map((item) => item.textContent),
+    entryCount: document.getElementById('entry-count').textContent,
+    groupSize: document.getElementById('group-size').textContent,
+    shownGroups: [...document.querySelectorAll('#groups .group')].map((group) => ({
+      name: group.querySelector('h4').textContent,
+      text: group.querySelector('pre').textContent,
+    })),
+    zipOffered: !document.getElementById('all-groups').hidden,
+  }));
+  const files = {};
+  const problems = [];
+  for (const link of await page.$$('#groups a[download]')) {
+    const attribute = await link.getAttribute('download');
+    const { name, bytes } = await download(page, link);
+    if (name !== attribute) problems.push(`the link for ${attribute} downloads as ${name}`);
+    files[name] = bytes;
+  }
+  if (shown.zipOffered) {
+    const { name, bytes } = await download(page, page.locator('#zip'));
+    if (name !== 'groups.zip') problems.push(`the zip downloads as ${name}`);
+    fs.writeFileSync(zipPath, bytes);
+  }
+  return { shown, files, problems };
+}
+
+// The members of every zip, read by Python's zipfile (its CRC checks
+// included), not by the library that wrote them.
+function zipMembers(zipPaths) {
+  const script = [
+    'import base64, json, sys, zipfile',
+    'out = {}',
+    'for path in sys.argv[1:]:',
+    '    with zipfile.ZipFile(path) as z:',
+    '        bad = z.testzip()',
+    '        if bad is not None: raise SystemExit(path + ": bad member " + bad)',
+    '        out[path] = [[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]',
+    'json.dump(out, sys.stdout)',
+  ].join('\n');
+  const run = spawnSync('python3', ['-c', script, ...zipPaths], {
+    encoding: 'utf8', timeout: 120000, killSignal: 'SIGKILL', maxBuffer: 1 << 30,
+  });
+  if (run.error) throw run.error;
+  if (run.status !== 0) throw new Error(`reading the zips failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+// --- the page against the program ------------------------------------------
+
+const page = await openPage();
+const zipChecks = [];
+let comparisons = 0;
+for (const [name, roster] of comparedRosters) {
+  for (const [k, second] of dealSeconds.entries()) {
+    const caseName = `${name}, second ${second}`;
+    const problems = [];
+    try {
+      if (k === 0) {
+        await page.fill('#second', String(second));
+        await pickRoster(page, roster);
+      } else {
+        await dealAgainAt(page, second);
+      }
+      const zipPath = path.join(scratchRoot, `case-${comparisons}.zip`);
+      const got = await pageOutcome(page, zipPath);
+      const expected = programDeal(roster, second);
+      comparisons += 1;
+      problems.push(...got.problems);
+      if (!got.shown.exitCode.startsWith(`${expected.exitCode} (`)) {
+        problems.push(`exit code shown "${got.shown.exitCode}", the program's ${expected.exitCode}`);
+      }
+      if (!got.shown.second.startsWith(`${second} `) && got.shown.second !== String(second)) {
+        problems.push(`second shown "${got.shown.second}", dealt at ${second}`);
+      }
+      const shownMessages = got.shown.messages.map((line) => line + '\n').join('');
+      if (shownMessages !== expected.stderr) {
+        problems.push(`messages shown ${JSON.stringify(shownMessages)}, the program's ${JSON.stringify(expected.stderr)}`);
+      }
+      if (expected.stdout.length !== 0) problems.push(`the program printed on standard output: ${expected.stdout}`);
+      compareFiles('downloaded', got.files, expected.files, problems);
+      const groupNames = Object.keys(expected.files).sort();
+      if (got.shown.shownGroups.map((group) => group.name).join(' ') !== groupNames.join(' ')) {
+        problems.push(`groups on screen [${got.shown.shownGroups.map((group) => group.name)}], files [${groupNames}]`);
+      }
+      if (got.shown.zipOffered !== groupNames.length > 0) {
+        problems.push(`the zip is ${got.shown.zipOffered ? '' : 'not '}offered with ${groupNames.length} group files`);
+      }
+      if (got.shown.zipOffered) zipChecks.push({ caseName, zipPath, expected: expected.files });
+    } catch (error) {
+      problems.push(String(error && error.stack ? error.stack : error));
+    }
+    check(caseName, problems);
+  }
+}
+
+const members = zipMembers(zipChecks.map((zip) => zip.zipPath));
+for (const zip of zipChecks) {
+  const problems = [];
+  const got = {};
+  const order = [];
+  for (const [memberName, base64] of members[zip.zipPath]) {
+    got[memberName] = Buffer.from(base64, 'base64');
+    order.push(memberName);
+  }
+  compareFiles('zip member', got, zip.expected, problems);
+  if (order.join(' ') !== Object.keys(zip.expected).sort().join(' ')) {
+    problems.push(`zip members in the order [${order}], not A.txt first`);
+  }
+  check(`${zip.caseName}: groups.zip`, problems);
+}
+
+// --- the page's own behaviour ------------------------------------------------
+
+// Runs one check of the page's behaviour; an error in it fails that check
+// alone.
+async function behaviour(name, body) {
+  const problems = [];
+  try {
+    await body(problems);
+  } catch (error) {
+    problems.push(String(error && error.stack ? error.stack : error));
+  }
+  check(name, problems);
+}
+
+const byName = Object.fromEntries(rosters);
+
+// With the field empty the page deals at the current second and shows it;
+// the program at that second deals the same.
+await behaviour('an empty second field deals at the current second, and shows it', async (problems) => {
+  const fresh = await openPage();
+  const before = Math.floor(Date.now() / 1000);
+  await pickRoster(fresh, byName['ten entries into groups of three']);
+  const after = Math.floor(Date.now() / 1000);
+  const got = await pageOutcome(fresh, path.join(scratchRoot, 'now.zip'));
+  const second = Number(got.shown.second.split(' ')[0]);
+  if (!(second >= before && second <= after)) problems.push(`dealt at ${got.shown.second}, not between ${before} and ${after}`);
+  compareFiles('downloaded', got.files, programDeal(byName['ten entries into groups of three'], second).files, problems);
+  await fresh.close();
+});
+
+// Keyboard alone: the file picker opens from the keyboard, the second and
+// the deal are reached with Tab, and a download link opens with Enter.
+await behaviour('works with the keyboard alone, every control labelled', async (problems) => {
+  const fresh = await openPage();
+  const roster = byName['ten entries into groups of three'];
+  const focused = () => fresh.evaluate(() => document.activeElement && document.activeElement.id);
+  async function tabTo(id) {
+    for (let presses = 0; presses < 12; ++presses) {
+      if ((await focused()) === id) return true;
+      await fresh.keyboard.press('Tab');
+    }
+    problems.push(`Tab never reaches #${id}`);
+    return false;
+  }
+  if (await tabTo('roster')) {
+    const [chooser] = await Promise.all([fresh.waitForEvent('filechooser'), fresh.keyboard.press('Enter')]);
+    await chooser.setFiles({ name: 'quelm.txt', mimeType: 'text/plain', buffer: roster });
+    await fresh.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
+  }
+  if (await tabTo('second')) {
+    await fresh.keyboard.type('1765000000');
+    if (await tabTo('deal')) {
+      const before = await dealCount(fresh);
+      await fresh.keyboard.press('Enter');
+      await waitForDeal(fresh, before);
+      const shown = await fresh.textContent('#dealt-second');
+      if (!shown.startsWith('1765000000 ')) problems.push(`dealt at "${shown}" after typing 1765000000`);
+    }
+  }
+  if (await tabTo('zip')) {
+    const [file] = await Promise.all([fresh.waitForEvent('download'), fresh.keyboard.press('Enter')]);
+    if (file.suggestedFilename() !== 'groups.zip') problems.push(`Enter on the zip link downloads ${file.suggestedFilename()}`);
+  }
+  const labels = await fresh.evaluate(() => ['roster', 'second'].map((id) => {
+    const label = document.querySelector(`label[for="${id}"]`);
+    return label && label.textContent.trim() !== '' ? null : `#${id} has no label`;
+  }).filter(Boolean));
+  problems.push(...labels);
+  await fresh.close();
+});
+
+// A roster dropped on the page is dealt like a picked one.
+await behaviour('a dropped roster is dealt', async (problems) => {
+  const fresh = await openPage();
+  await fresh.fill('#second', '2147483648');
+  const roster = byName['UTF-8 names'];
+  await fresh.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], 'quelm.txt', { type: 'text/plain' }));
+    document.querySelector('main').dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  }, [...roster]);
+  await fresh.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
+  const got = await pageOutcome(fresh, path.join(scratchRoot, 'dropped.zip'));
+  compareFiles('downloaded', got.files, programDeal(roster, 2147483648).files, problems);
+  await fresh.close();
+});
+
+// Display only: bytes that are UTF-8 show as UTF-8, others as Windows-1252;
+// the header shows once it was read.
+await behaviour('shows UTF-8 as UTF-8, other bytes as Windows-1252, and the header', async (problems) => {
+  const expectations = [
+    ['UTF-8 names', ['001 Zoë Müller', '002 Łukasz Żak', '003 Ada 🙂 Byron'], '3', '3'],
+    ['Windows-1252 names', ['001 José Peña', '002 € François', '003 \u0081\u008d\u009d'], '3', '3'],
+    ['broken UTF-8', ['001 Ã', '002 â‚', '003 À€í\u00a0€ô\u0090€€'], '3', '1'],
+    ['fewer entries than promised', [], '10', '3'],
+    ['entry count 1001', [], 'not read', 'not read'],
+  ];
+  for (const [name, texts, entryCount, groupSize] of expectations) {
+    await page.fill('#second', '1');
+    await pickRoster(page, byName[name]);
+    const shown = await page.evaluate(() => ({
+      text: [...document.querySelectorAll('#groups pre')].map((pre) => pre.textContent).join('\n'),
+      entryCount: document.getElementById('entry-count').textContent,
+      groupSize: document.getElementById('group-size').textContent,
+    }));
+    for (const text of texts) {
+      if (!shown.text.includes(text)) problems.push(`${name}: "${text}" not on screen in ${JSON.stringify(shown.text)}`);
+    }
+    if (shown.entryCount !== entryCount || shown.groupSize !== groupSize) {
+      problems.push(`${name}: header shown as ${shown.entryCount} / ${shown.groupSize}, not ${entryCount} / ${groupSize}`);
+    }
+  }
+});
+
+// On a phone-sized screen nothing is wider than the screen, even groups of
+// 254-byte entries without a blank.
+await behaviour('fits a phone-sized screen', async (problems) => {
+  await page.setViewportSize({ width: 360, height: 740 });
+  await page.fill('#second', '1');
+  await pickRoster(page, byName['lines of 254, 255 and 256 bytes']);
+  const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, screen: window.innerWidth }));
+  if (widths.page > widths.screen) problems.push(`the page is ${widths.page} px wide on a ${widths.screen} px screen`);
+  await page.setViewportSize({ width: 1100, height: 900 });
+});
+
+// axe-core finds no violations before a deal, after a deal and after a
+// refused roster.
+{
+  const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  async function violations(target) {
+    await target.evaluate(axeSource);
+    return target.evaluate(async () => {
+      const result = await window.axe.run(document);
+      return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+    });
+  }
+  const fresh = await openPage();
+  for (const [when, act] of [
+    ['before a deal', async () => {}],
+    ['after a deal', async () => pickRoster(fresh, byName['forty entries in twos'])],
+    ['after a refused roster', async () => pickRoster(fresh, byName['group size 0'])],
+    ['on a phone-sized screen', async () => {
+      await fresh.setViewportSize({ width: 360, height: 740 });
+      await pickRoster(fresh, byName['UTF-8 names']);
+    }],
+  ]) {
+    await behaviour(`axe-core finds no violations ${when}`, async (problems) => {
+      await act();
+      problems.push(...await violations(fresh));
+    });
+  }
+  await fresh.close();
+}
+
+check('the page asks for nothing over the network', offPage.map((url) => `requested ${url}`));
+check('no script errors on the page', pageErrors);
+
+await browser.close();
+fs.rmSync(scratchRoot, { recursive: true, force: true });
+console.log(`web: compared the page with ${program} on ${comparedRosters.length} rosters at ${dealSeconds.length} seconds each ` +
+  `(${comparisons} deals, ${zipChecks.length} zips)`);
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
