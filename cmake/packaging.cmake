@@ -28,7 +28,6 @@ set(CPACK_PACKAGE_DESCRIPTION
     "line ends. The same roster dealt in the same second gives the same files,\n"
     "byte for byte, so a deal can be repeated with faketime.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_RESOURCE_FILE_LICENSE "${groupdeal_license}")
 set(CPACK_STRIP_FILES ON)
 # Folders get these permissions, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
