@@ -93,6 +93,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   limited "setting up the wine prefix (wineboot --init)" wine wineboot --init </dev/null >/dev/null 2>&1
   limited "the set-up's wine server (wineserver --wait)" wineserver --wait
 fi
+# A server of an earlier run that was killed outright may still be up.
+wineserver --kill 2>/dev/null || true
 limited "wineserver --persistent" wineserver --persistent
 limited "starting wine (wine cmd /c exit)" wine cmd /c exit </dev/null >/dev/null 2>&1
 
