@@ -23,6 +23,7 @@
   let dealer = null;        // the WebAssembly module, once it is set up
   let roster = null;        // the picked roster's bytes
   let downloadUrls = [];    // object URLs of the current downloads, revoked on the next deal
+  let pendingLinks = new Map();  // download links still without an address, with their contents
 
   // Windows-1252's characters for the bytes 0x80 to 0x9F; the bytes it
   // leaves undefined stand for the control characters of the same number.
@@ -117,10 +118,39 @@
     return made;
   }
 
-  function downloadLink(name, bytes, text, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
+  // A link that downloads `name` with the bytes `makeBytes` returns. Making
+  // a file's object URL costs the browser about a millisecond, and the zip
+  // several, so none is made while the groups are put on screen: each link
+  // gets its URL right after they are drawn, or on its first click if that
+  // comes sooner (a click's download goes to the address the link has once
+  // its click handlers have run).
+  function downloadLink(name, makeBytes, text, type) {
+    const link = element('a', text, { href: '#', download: name });
+    link.addEventListener('click', () => giveAddress(link));
+    pendingLinks.set(link, () => new Blob([makeBytes()], { type }));
+    return link;
+  }
+
+  function giveAddress(link) {
+    const makeBlob = pendingLinks.get(link);
+    if (makeBlob === undefined) return;
+    pendingLinks.delete(link);
+    const url = URL.createObjectURL(makeBlob());
     downloadUrls.push(url);
-    return element('a', text, { href: url, download: name });
+    link.href = url;
+  }
+
+  // One link a task, so that a click or a key press in between is not kept
+  // waiting for them all.
+  function giveAddressesAfterDrawing() {
+    const links = pendingLinks;
+    function next() {
+      const link = links.keys().next().value;
+      if (link === undefined || links !== pendingLinks) return;
+      giveAddress(link);
+      setTimeout(next);
+    }
+    requestAnimationFrame(() => setTimeout(next));
   }
 
   function describeSecond(seconds) {
@@ -132,6 +162,7 @@
   function show(result) {
     for (const url of downloadUrls) URL.revokeObjectURL(url);
     downloadUrls = [];
+    pendingLinks = new Map();
 
     document.getElementById('dealt-second').textContent = describeSecond(result.seconds);
     document.getElementById('exit-code').textContent =
@@ -145,15 +176,21 @@
     messages.hidden = result.messages.length === 0;
     document.getElementById('no-messages').hidden = result.messages.length !== 0;
 
-    const cards = result.groups.map((group) => {
-      const card = element('section', undefined, { class: 'group', 'aria-label': 'Group ' + group.name });
-      card.append(
-        element('h4', group.name),
-        element('pre', textForDisplay(group.bytes).replace(/\r\n/g, '\n')),
-        downloadLink(group.name, group.bytes, 'Download ' + group.name, 'text/plain'));
-      return card;
+    // A group's card stays from one deal to the next, only its text and
+    // link change: the browser then lays out again only the cards in view
+    // (page.css has the others skipped until they are scrolled to).
+    const shelf = document.getElementById('groups');
+    result.groups.forEach((group, g) => {
+      let card = shelf.children[g];
+      if (card === undefined) {
+        card = element('section', undefined, { class: 'group', 'aria-label': 'Group ' + group.name });
+        card.append(element('h4', group.name), element('pre'), element('a'));
+        shelf.append(card);
+      }
+      card.querySelector('pre').textContent = textForDisplay(group.bytes).replace(/\r\n/g, '\n');
+      card.querySelector('a').replaceWith(downloadLink(group.name, () => group.bytes, 'Download ' + group.name, 'text/plain'));
     });
-    document.getElementById('groups').replaceChildren(...cards);
+    while (shelf.children.length > result.groups.length) shelf.lastElementChild.remove();
     document.getElementById('no-groups').hidden = result.groups.length !== 0;
 
     const allGroups = document.getElementById('all-groups');
@@ -161,13 +198,14 @@
     if (result.groups.length !== 0) {
       const members = {};
       for (const group of result.groups) members[group.name] = group.bytes;
-      const zip = fflate.zipSync(members);
-      const link = downloadLink('groups.zip', zip, 'Download all group files as groups.zip', 'application/zip');
+      const link = downloadLink('groups.zip', () => fflate.zipSync(members), 'Download all group files as groups.zip',
+        'application/zip');
       link.id = 'zip';
       allGroups.replaceChildren(link);
     }
 
     outcome.hidden = false;
+    giveAddressesAfterDrawing();
     // Counts the deals shown, so that a script driving the page can tell a
     // new outcome from the last.
     outcome.dataset.deals = String(Number(outcome.dataset.deals || 0) + 1);

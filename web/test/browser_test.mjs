@@ -16,6 +16,8 @@
 //   GROUPDEAL_FAKETIME_LIB libfaketime (default: Debian's for this machine)
 //   GROUPDEAL_WEB_LIMIT    seconds the whole test may take (default 900)
 //   GROUPDEAL_WEB_ROSTERS  compare only the first this many rosters (default all)
+//   GROUPDEAL_WEB_SCREENSHOT  where to save a picture of the page after it
+//                          dealt examples/quelm.txt (default: none is taken)
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -354,6 +356,10 @@ await behaviour('an empty second field deals at the current second, and shows it
 // the deal are reached with Tab, and a download link opens with Enter.
 await behaviour('works with the keyboard alone, every control labelled', async (problems) => {
   const fresh = await openPage();
+  // Playwright catches file choosers only once it has asked the browser to,
+  // which its first listener does: that request goes out before the keys.
+  const chooserOpened = fresh.waitForEvent('filechooser');
+  chooserOpened.catch(() => {});  // when Tab never reaches the picker, that is the failure reported
   const roster = byName['ten entries into groups of three'];
   const focused = () => fresh.evaluate(() => document.activeElement && document.activeElement.id);
   async function tabTo(id) {
@@ -365,7 +371,8 @@ await behaviour('works with the keyboard alone, every control labelled', async (
     return false;
   }
   if (await tabTo('roster')) {
-    const [chooser] = await Promise.all([fresh.waitForEvent('filechooser'), fresh.keyboard.press('Enter')]);
+    await fresh.keyboard.press('Enter');
+    const chooser = await chooserOpened;
     await chooser.setFiles({ name: 'quelm.txt', mimeType: 'text/plain', buffer: roster });
     await fresh.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
   }
@@ -473,6 +480,18 @@ await behaviour('fits a phone-sized screen', async (problems) => {
     });
   }
   await fresh.close();
+}
+
+if (process.env.GROUPDEAL_WEB_SCREENSHOT) {
+  await behaviour('a screenshot of a deal of examples/quelm.txt', async () => {
+    const fresh = await openPage();
+    await fresh.setViewportSize({ width: 900, height: 700 });
+    await fresh.fill('#second', '1765000000');
+    await pickRoster(fresh, fs.readFileSync(path.join(root, 'examples/quelm.txt')));
+    await fresh.locator('#second').blur();
+    await fresh.screenshot({ path: process.env.GROUPDEAL_WEB_SCREENSHOT, fullPage: true });
+    await fresh.close();
+  });
 }
 
 check('the page asks for nothing over the network', offPage.map((url) => `requested ${url}`));

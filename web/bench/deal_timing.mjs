@@ -1,0 +1,84 @@
+// Times deals of a 1000-entry roster on the page in headless Chromium:
+// from the click on Deal to the frame that shows the groups. Prints the
+// median and the spread over the runs, one line each, for bench/web.sh.
+//
+// Settings, from the environment: GROUPDEAL_PAGE (default
+// build/web/index.html), GROUPDEAL_CHROMIUM (default /usr/bin/chromium),
+// BENCH_WEB_DEALS timed deals (default 200), BENCH_WEB_WARMUP untimed deals
+// before them (default 20).
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'));
+const deals = Number(process.env.BENCH_WEB_DEALS || 200);
+const warmup = Number(process.env.BENCH_WEB_WARMUP || 20);
+
+// 1000 entries of 30 to 80 bytes, half with a remark after "|", dealt into
+// sixteen groups of 63.
+let roster = '1000\n63\n';
+for (let i = 0; i < 1000; ++i) {
+  const line = `#${String(i).padStart(4, '0')}:Entrant number ${i} ${'x'.repeat((i * 37) % 50)}`;
+  roster += i % 2 === 0 ? `${line}|remark ${i}\n` : `${line}\n`;
+}
+
+const limit = setTimeout(() => {
+  console.error('bench web: still timing after 300 s, stopped');
+  process.exit(2);
+}, 300000);
+limit.unref();
+
+const browser = await chromium.launch({
+  executablePath: process.env.GROUPDEAL_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+  timeout: 60000,
+});
+const page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
+page.setDefaultTimeout(20000);
+await page.goto(pathToFileURL(pagePath).href);
+await page.waitForSelector('body[data-ready="true"]');
+await page.fill('#second', '1765000000');
+await page.setInputFiles('#roster', { name: 'quelm.txt', mimeType: 'text/plain', buffer: Buffer.from(roster) });
+await page.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
+const groups = await page.$$eval('#groups .group', (found) => found.length);
+if (groups !== 16) throw new Error(`the roster was dealt into ${groups} groups, not 16`);
+
+// A trusted click from the browser's input, as a user's. The time runs
+// from the click event to the end of the frame that draws the new groups:
+// the first animation frame after the click, once its style, layout and
+// paint are done (a message posted from the frame's callback arrives after
+// them).
+await page.evaluate(() => {
+  window.dealTimes = [];
+  const outcome = document.getElementById('outcome');
+  const channel = new MessageChannel();
+  let pending = null;
+  channel.port1.onmessage = () => {
+    if (Number(outcome.dataset.deals) === pending.before + 1) window.dealTimes.push(performance.now() - pending.clicked);
+    else window.dealTimes.push(NaN);
+  };
+  document.getElementById('deal').addEventListener('click', (event) => {
+    pending = { clicked: event.timeStamp, before: Number(outcome.dataset.deals || 0) };
+    requestAnimationFrame(() => channel.port2.postMessage(null));
+  }, { capture: true });
+});
+const times = [];
+for (let k = 0; k < warmup + deals; ++k) {
+  await page.click('#deal');
+  await page.waitForFunction((n) => window.dealTimes.length >= n, k + 1);
+}
+times.push(...(await page.evaluate(() => window.dealTimes)).slice(warmup));
+if (times.some(Number.isNaN)) throw new Error('a click did not deal');
+await browser.close();
+
+times.sort((a, b) => a - b);
+const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+const median = times.length % 2 ? times[(times.length - 1) / 2] : (times[times.length / 2 - 1] + times[times.length / 2]) / 2;
+console.log(`deals ${times.length}`);
+console.log(`median_ms ${median.toFixed(2)}`);
+console.log(`p10_ms ${at(0.1).toFixed(2)}`);
+console.log(`p90_ms ${at(0.9).toFixed(2)}`);
+console.log(`max_ms ${times[times.length - 1].toFixed(2)}`);
