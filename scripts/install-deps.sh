@@ -15,9 +15,16 @@ else
 fi
 mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
+# A package counts as present when it is installed, or when an installed
+# package provides it: NodeSource's nodejs provides npm, and Debian's npm
+# cannot be installed beside it.
+mapfile -t provided < <(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+  sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/([^)]*)//g; s/:any//; s/^ *//; s/ *$//; /^$/d' | sort -u)
+
 missing=()
 for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' &&
+    ! printf '%s\n' "${provided[@]}" | grep -qxF "$package"; then
     missing+=("$package")
   fi
 done

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The page: installs the npm packages pinned in web/package-lock.json, builds
+# build/web/index.html (preset web: the dealing steps compiled to
+# WebAssembly with Emscripten) and the release program, and runs the
+# browser tests: headless Chromium deals every test roster on the page,
+# opened from disk, at several seconds, and each deal must equal the
+# program's under libfaketime, byte for byte. Every run in the tests has a
+# limit, and so has the whole test.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "web: $(emcc --version | head -n 1); node $(node --version), npm $(npm --version);" \
+  "chromium $(dpkg-query -W -f='${Version}' chromium)"
+echo "web: npm ci in web/"
+(cd web && timeout --kill-after=10 600 npm ci --no-audit --no-fund)
+
+echo "web: the page (preset web)"
+cmake --preset web
+cmake --build --preset web
+echo "web: build/web/index.html is $(stat -c %s build/web/index.html) bytes"
+
+echo "web: the release program to compare with, in build/web-program"
+cmake --preset release -B build/web-program -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null
+cmake --build build/web-program -j2 --target groupdeal
+
+echo "web: browser tests (limit 900 s)"
+GROUPDEAL_PAGE="$PWD/build/web/index.html" GROUPDEAL_PROGRAM="$PWD/build/web-program/groupdeal" \
+  GROUPDEAL_WEB_LIMIT=900 timeout --kill-after=30 960 node web/test/browser_test.mjs
+
+echo "web: the page's benchmark, a small unjudged pass (bench/web.sh)"
+BENCH_WEB_DEALS=40 BENCH_WEB_WARMUP=5 BENCH_STRICT=0 bash bench/web.sh
