@@ -45,7 +45,7 @@ printf "| median click to groups drawn, 1000 entries (%s deals) | %s ms | under 
 printf "| spread: 10th / 90th percentile, slowest | %s / %s ms, %s ms | | |\n" \
   "$(value p10_ms)" "$(value p90_ms)" "$(value max_ms)"
 echo
-echo "$(dpkg-query -W -f='chromium ${Version}' chromium), emscripten $(emcc --version | head -n 1 | grep -o '[0-9][0-9.]*[0-9]' | head -n 1), $(nproc) cores"
+echo "$(dpkg-query -W -f='chromium ${Version}' chromium), emscripten $(emcc --version | sed -n 1p | grep -o '[0-9][0-9.]*[0-9]' | sed -n 1p), $(nproc) cores"
 if [ "$strict" = 1 ] && { [ "$size_met" != 1 ] || [ "$time_met" != 1 ]; }; then
   echo "bench web: a budget was missed" >&2
   exit 1

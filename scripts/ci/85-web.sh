@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-echo "web: $(emcc --version | head -n 1); node $(node --version), npm $(npm --version);" \
+echo "web: $(emcc --version | sed -n 1p); node $(node --version), npm $(npm --version);" \
   "chromium $(dpkg-query -W -f='${Version}' chromium)"
 echo "web: npm ci in web/"
 (cd web && timeout --kill-after=10 600 npm ci --no-audit --no-fund)
