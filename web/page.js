@@ -32,6 +32,8 @@
     0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
   ];
 
+  const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
   // The length of the valid UTF-8 sequence at bytes[at], or 0 when there is
   // none: no overlong forms, no surrogates, nothing past U+10FFFF.
   function utf8SequenceAt(bytes, at) {
@@ -63,7 +65,12 @@
   // kind, and the group files keep their bytes as they are; only the
   // display needs a guess.
   function textForDisplay(bytes) {
-    const utf8 = new TextDecoder('utf-8');
+    try {
+      return strictUtf8.decode(bytes);  // the usual case, decoded natively
+    } catch (notUtf8) {
+      // decoded piece by piece below
+    }
+    const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
     let text = '';
     let at = 0;
     while (at < bytes.length) {
