@@ -107,7 +107,22 @@ debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$root" "$mir
   tail -n 20 "$log" >&2
   exit 1
 }
+# The root reaches the network as this machine does: its name server, and
+# the certificate authorities that this machine adds for its way out (the
+# ca-certificates package takes them in when .ci/run installs it), named
+# to programs by the same variables.
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
+network=()
+for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE SSL_CERT_DIR CURL_CA_BUNDLE GIT_SSL_CAINFO REQUESTS_CA_BUNDLE \
+  http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+  if [ -n "${!name:-}" ]; then
+    network+=("$name=${!name}")
+  fi
+done
 
 say "fresh clone of $commit ($sha) and a read-only shared/"
 mkdir -p "$root/work"
@@ -123,7 +138,7 @@ mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 say "running .ci/run in the bare root (CI=true, no standard input); output also in $log"
 started=$SECONDS
 set +e
-chroot "$root" /usr/bin/env -i CI=true HOME=/root LANG=C.UTF-8 \
+chroot "$root" /usr/bin/env -i CI=true HOME=/root LANG=C.UTF-8 "${network[@]}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   bash -c 'cd /work/main && bash .ci/run' </dev/null 2>&1 | tee -a "$log"
 status=${PIPESTATUS[0]}
