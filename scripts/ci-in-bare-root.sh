@@ -137,11 +137,19 @@ mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 
 say "running .ci/run in the bare root (CI=true, no standard input); output also in $log"
 started=$SECONDS
-set +e
-chroot "$root" /usr/bin/env -i CI=true HOME=/root LANG=C.UTF-8 "${network[@]}" \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /work/main && bash .ci/run' </dev/null 2>&1 | tee -a "$log"
-status=${PIPESTATUS[0]}
-set -e
+# In the background, so that an interrupt or TERM reaches the trap at once
+# (the shell runs traps only between commands, and `wait` is one) rather
+# than when .ci/run ends; cleanup then ends what runs inside the root.
+statusFile="$work/groupdeal-bare-root-status.$$"
+{
+  ciStatus=0
+  chroot "$root" /usr/bin/env -i CI=true HOME=/root LANG=C.UTF-8 "${network[@]}" \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c 'cd /work/main && bash .ci/run' </dev/null 2>&1 || ciStatus=$?
+  echo "$ciStatus" >"$statusFile"
+} | tee -a "$log" &
+wait "$!" || true
+status=$(cat "$statusFile" 2>/dev/null || echo 1)
+rm -f "$statusFile"
 say ".ci/run exited $status after $((SECONDS - started)) s"
 exit "$status"
