@@ -72,7 +72,7 @@ processesInside() {
 cleanup() {
   local status=$? pids left attempt
   trap - EXIT INT TERM
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
     pids=$(processesInside)
     [ -z "$pids" ] && break
     say "ending what still runs inside: $(echo $pids)"
@@ -80,13 +80,21 @@ cleanup() {
     kill -KILL $pids 2>/dev/null || true
     sleep 1
   done
-  for attempt in 1 2 3; do
+  # A process killed a moment ago may still hold a mount busy.
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
     left=$(mountsUnder)
     [ -z "$left" ] && break
     while read -r point; do
       umount "$point" 2>/dev/null || true
     done <<<"$left"
+    sleep 1
   done
+  # Still busy with nothing left inside: detach it. A detached mount is no
+  # longer reachable through the root, so deleting cannot go through it.
+  while read -r point; do
+    [ -n "$point" ] && umount --lazy "$point" 2>/dev/null || true
+  done <<<"$(mountsUnder)"
+  rm -f "${statusFile:-}"
   left=$(mountsUnder)
   if [ -n "$left" ]; then
     # Deleting now would delete through the mount into the host's files.
