@@ -127,11 +127,12 @@ int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize) {
     return opened;
 }
 
+int64_t groupMagnitude(int32_t groupSize) {
+    return groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
+}
+
 int32_t countLeftOut(int32_t entryCount, int32_t groupSize) {
-    // Sixteen groups of the size's magnitude, taken in 64 bits: -2^31 has
-    // none in 32.
-    int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
-    int64_t room = kGroupCount * magnitude;
+    int64_t room = kGroupCount * groupMagnitude(groupSize);
     return entryCount > room ? static_cast<int32_t>(entryCount - room) : 0;
 }
 
@@ -148,8 +149,8 @@ void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, b
 
 void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
     // Group g takes deal positions g * |groupSize| up to the next group's
-    // first; the size's magnitude is taken in 64 bits, as -2^31 has none in 32.
-    int64_t magnitude = groupSize < 0 ? -int64_t{groupSize} : int64_t{groupSize};
+    // first.
+    int64_t magnitude = groupMagnitude(groupSize);
     char* to = groups.bytes;
     int64_t first = 0;
     for (int g = 0; g < kGroupCount; ++g) {

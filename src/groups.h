@@ -33,6 +33,10 @@ const char* groupFileName(int group);
 // further group while entries remain, at most 16.
 int32_t countOpenedGroups(int32_t entryCount, int32_t groupSize);
 
+// How many entries a group takes: the group size's magnitude, in 64 bits,
+// as -2^31 has none in 32.
+int64_t groupMagnitude(int32_t groupSize);
+
 // How many of the entries fit in no group: those past sixteen groups of
 // the group size's magnitude.
 int32_t countLeftOut(int32_t entryCount, int32_t groupSize);

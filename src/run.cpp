@@ -127,7 +127,7 @@ void reportLeftOut(Messages& messages, int32_t entryCount, int32_t groupSize) {
     if (leftOut == 0) {
         return;
     }
-    long long magnitude = groupSize < 0 ? -static_cast<long long>(groupSize) : static_cast<long long>(groupSize);
+    auto magnitude = static_cast<long long>(groupMagnitude(groupSize));
     char reason[160];
     (void)std::snprintf(reason, sizeof reason, "%d of %d entries %s in no group (at most %d groups of %lld) and %s left out",
                         static_cast<int>(leftOut), static_cast<int>(entryCount), leftOut == 1 ? "fits" : "fit",
