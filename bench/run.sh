@@ -2,7 +2,7 @@
 # Measures one run of groupdeal beside two others doing the same job on the
 # same roster:
 #   floor     the least any dealer must spend: read the roster once, write
-#             each group file once (../shared/bench/floor.c beside the repo)
+#             each group file once (bench/floor.c)
 #   pipeline  what a user would otherwise type: tail | head | shuf | split
 #   groupdeal the release build of this program
 # For each it counts instructions (callgrind, children included), system
@@ -36,8 +36,8 @@ fail() {
   exit 1
 }
 
-floor_source="$root/../shared/bench/floor.c"
-[ -f "$floor_source" ] || fail "the floor program $floor_source is missing: it lives in shared/bench/ beside the repo clone"
+floor_source="$root/bench/floor.c"
+[ -f "$floor_source" ] || fail "the floor program $floor_source is missing"
 for tool in gcc cmake ninja valgrind strace hyperfine awk shuf split tail head; do
   command -v "$tool" >/dev/null || fail "$tool not found (install the packages in scripts/packages/bench.txt)"
 done
