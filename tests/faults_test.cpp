@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -152,6 +153,11 @@ struct GroupFileFault {
     Bytes standardError;
 };
 
+// Names the case in test names and failures, rather than dumping its bytes.
+void PrintTo(const GroupFileFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 const Bytes kNoSpace = "No space left on device";
 
 const GroupFileFault kGroupFileFaults[] = {
@@ -198,6 +204,10 @@ struct RosterReadFault {
     const char* linkTarget;  // quelm.txt is a link to this; a folder when null
     Bytes standardError;
 };
+
+void PrintTo(const RosterReadFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
 
 const RosterReadFault kRosterReadFaults[] = {
     {"a folder", nullptr, "groupdeal: quelm.txt:1: cannot read the entry count: Is a directory\n"},
