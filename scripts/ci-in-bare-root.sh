@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs .ci/run exactly as CI runs it on a new machine: in a bare Debian 12
 # root (debootstrap --variant=minbase bookworm, nothing else installed), on
-# a fresh clone of a commit of this repository, with a read-only copy of
-# ../shared beside it, CI=true and no standard input. Run it as root before
-# saying that a change passes CI; it is not a CI step itself.
+# a fresh clone of a commit of this repository with nothing beside it,
+# CI=true and no standard input. Run it as root before saying that a change
+# passes CI; it is not a CI step itself.
 #
 #   sudo bash scripts/ci-in-bare-root.sh [COMMIT]      # default: main
 #
@@ -27,11 +27,6 @@ say() { echo "bare-root: $*" >&2; }
 
 if [ "$(id -u)" -ne 0 ]; then
   say "needs root (debootstrap, chroot and mounts): sudo bash $0 $*"
-  exit 2
-fi
-shared=$(cd "$repo/.." && pwd)/shared
-if [ ! -d "$shared" ]; then
-  say "no shared/ folder beside the repository ($shared)"
   exit 2
 fi
 sha=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
@@ -132,12 +127,12 @@ for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE SSL_CERT_DIR CURL_CA_BUNDLE GIT_SS
   fi
 done
 
-say "fresh clone of $commit ($sha) and a read-only shared/"
+# The clone is alone in its folder, as on a CI machine: nothing of this
+# machine's checkout or of the folders around it comes along.
+say "fresh clone of $commit ($sha), alone in /work"
 mkdir -p "$root/work"
 git clone --quiet --no-hardlinks "$repo" "$root/work/main"
 git -C "$root/work/main" checkout --quiet -B main "$sha"
-cp -a "$shared" "$root/work/shared"
-chmod -R a-w "$root/work/shared"
 
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
