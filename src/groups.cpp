@@ -3,16 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
+#include "platform.h"
 
 namespace {
 
@@ -31,21 +22,12 @@ void recordFailure(GroupFiles& groups, int group, const char* step) {
 // What the run tried when a group file would not open: to open a file that
 // is there for writing (it may be read-only, or in use), or to create one
 // (a folder of that name is in the way, or the folder it would go into is
-// missing or read-only). errno is kept, bar one platform difference:
-// Windows refuses to open a folder as a file with EACCES, and the folder is
-// named as the cause, so the message is the same as on other systems.
+// missing or read-only). errno is kept for the message.
 const char* failedOpenStep(const char* name) {
     int refusal = errno;
-    struct stat info {};
-    bool exists = stat(name, &info) == 0;
-    bool isFolder = exists && S_ISDIR(info.st_mode);
-#ifdef _WIN32
-    if (refusal == EACCES && isFolder) {
-        refusal = EISDIR;
-    }
-#endif
+    bool openedExisting = pathExists(name) && !isFolder(name);
     errno = refusal;
-    return exists && !isFolder ? "open for writing" : "create";
+    return openedExisting ? "open for writing" : "create";
 }
 
 // Appends one entry record: the entry's text, its line feed stored as
@@ -70,29 +52,10 @@ char* appendRecord(char* to, const EntryText& entry) {
     return to;
 }
 
-// Writes all of `bytes`, going on after short writes.
-bool writeAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        long wrote = static_cast<long>(write(fd, bytes, static_cast<unsigned>(length)));
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            if (wrote == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        bytes += wrote;
-        length -= static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 // Creates or empties group g's file, writes `bytes` to it and closes it;
 // a failure is recorded against the file, and the run goes on.
 void writeGroupFile(GroupFiles& groups, int g, const char* bytes, size_t length) {
-    int fd = open(kGroupFileNames[g], O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
+    int fd = createForWriting(kGroupFileNames[g]);
     if (fd < 0) {
         recordFailure(groups, g, failedOpenStep(kGroupFileNames[g]));
         return;
@@ -101,7 +64,7 @@ void writeGroupFile(GroupFiles& groups, int g, const char* bytes, size_t length)
         recordFailure(groups, g, "write");
     }
     // A full disk or a failing network file system may show only here.
-    if (close(fd) != 0) {
+    if (!closeFile(fd)) {
         recordFailure(groups, g, "close");
     }
 }

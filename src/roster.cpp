@@ -5,16 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
+#include "platform.h"
 
 const char kRosterName[] = "quelm.txt";
 
@@ -49,12 +40,7 @@ long takeRawBytes(Roster& roster, unsigned char* to, size_t room) {
         roster.memoryLeft -= count;
         return static_cast<long>(count);
     }
-    for (;;) {
-        long got = static_cast<long>(read(roster.fd, to, static_cast<unsigned>(room)));
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
+    return readSome(roster.fd, to, room);
 }
 
 // Whether the first `length` raw bytes of a roster may yet turn out to be a
@@ -206,7 +192,7 @@ bool readHeaderValue(Roster& roster, int32_t& value, const char* what, Complaint
 }  // namespace
 
 bool openRoster(Roster& roster) {
-    int fd = open(kRosterName, O_RDONLY | O_BINARY);
+    int fd = openForReading(kRosterName);
     if (fd < 0) {
         return false;
     }
@@ -221,7 +207,7 @@ void openRosterInMemory(Roster& roster, const void* bytes, size_t size) {
 void closeRoster(Roster& roster) {
     // Nothing was written to the roster, so a failed close loses nothing.
     if (roster.fd >= 0) {
-        close(roster.fd);
+        (void)closeFile(roster.fd);
         roster.fd = -1;
     }
 }
@@ -406,11 +392,7 @@ void noteCutPiece(CutLines& cutLines, int32_t lineNumber, bool afterHeader) {
 // memory or a plain file, yes; from a pipe or a terminal, a read may wait
 // for a writer that never writes.
 bool takesWithoutWaiting(const Roster& roster) {
-    if (roster.fd < 0) {
-        return true;
-    }
-    struct stat info {};
-    return fstat(roster.fd, &info) == 0 && S_ISREG(info.st_mode);
+    return roster.fd < 0 || isPlainFile(roster.fd);
 }
 
 // Whether the line of the last line read goes on after it. Only a run whose

@@ -1,22 +1,12 @@
 #include "run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "platform.h"
 #include "shuffle.h"
 
 namespace {
-
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
 
 // Standard output carries this message, or the usage or version asked for,
 // and nothing else: scripts look for it byte for byte, CR LF included.
@@ -52,17 +42,10 @@ constexpr char kVersion[] =
 
 Run theRun;
 
+// Nothing can be done about a console that does not take a message: the
+// exit code still tells the outcome.
 void writeMessage(int fd, const char* text, size_t length) {
-    // Nothing can be done about a console that does not take the message:
-    // the exit code still tells the outcome.
-    while (length > 0) {
-        long wrote = static_cast<long>(write(fd, text, static_cast<unsigned>(length)));
-        if (wrote <= 0) {
-            return;
-        }
-        text += wrote;
-        length -= static_cast<size_t>(wrote);
-    }
+    (void)writeAll(fd, text, length);
 }
 
 // Every message but the unopened roster's goes to standard error as one
@@ -86,15 +69,6 @@ void report(Messages& messages, const char* file, int32_t line, const char* reas
     size_t used = static_cast<size_t>(length) < room ? static_cast<size_t>(length) : room - 1;
     text[used - 1] = '\n';  // a message cut short still ends its line
     messages.length += used;
-}
-
-// Standard output is only written to once, and a reader that has gone away
-// must not turn the exit code into a signal.
-void printOnStandardOutput(const char* text, size_t length) {
-#ifdef SIGPIPE
-    (void)std::signal(SIGPIPE, SIG_IGN);
-#endif
-    writeMessage(kStandardOutput, text, length);
 }
 
 const char* entriesWord(int32_t count) {
@@ -196,24 +170,20 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
 }
 
 int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
-#ifdef _WIN32
-    // The messages are bytes: no line end translation on the console either.
-    _setmode(kStandardOutput, _O_BINARY);
-    _setmode(kStandardError, _O_BINARY);
-#endif
+    prepareConsole();
     for (int k = 1; k < argumentCount; ++k) {
         if (std::strcmp(arguments[k], "--help") == 0) {
-            printOnStandardOutput(kUsage, sizeof kUsage - 1);
+            writeMessage(kStandardOutput, kUsage, sizeof kUsage - 1);
             return kCompleted;
         }
         if (std::strcmp(arguments[k], "--version") == 0) {
-            printOnStandardOutput(kVersion, sizeof kVersion - 1);
+            writeMessage(kStandardOutput, kVersion, sizeof kVersion - 1);
             return kCompleted;
         }
     }
     Run& run = theRun;
     if (!openRoster(run.roster)) {
-        printOnStandardOutput(kUnopenedMessage, sizeof kUnopenedMessage - 1);
+        writeMessage(kStandardOutput, kUnopenedMessage, sizeof kUnopenedMessage - 1);
         return kRosterUnopened;
     }
     run.random.seedFromClock();

@@ -1,0 +1,88 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+int openForReading(const char* name) {
+    return open(name, O_RDONLY | O_BINARY);
+}
+
+int createForWriting(const char* name) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file with EACCES; other systems
+    // say EISDIR, which names the cause.
+    if (fd < 0 && errno == EACCES && isFolder(name)) {
+        errno = EISDIR;
+    }
+#endif
+    return fd;
+}
+
+long readSome(int fd, void* to, size_t room) {
+    for (;;) {
+        long got = static_cast<long>(read(fd, to, static_cast<unsigned>(room)));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+bool writeAll(int fd, const void* bytes, size_t length) {
+    const auto* from = static_cast<const char*>(bytes);
+    while (length > 0) {
+        long wrote = static_cast<long>(write(fd, from, static_cast<unsigned>(length)));
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            if (wrote == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        from += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool closeFile(int fd) {
+    return close(fd) == 0;
+}
+
+bool isPlainFile(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool pathExists(const char* name) {
+    struct stat info {};
+    return stat(name, &info) == 0;
+}
+
+bool isFolder(const char* name) {
+    struct stat info {};
+    return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void prepareConsole() {
+#ifdef _WIN32
+    _setmode(kStandardOutput, _O_BINARY);
+    _setmode(kStandardError, _O_BINARY);
+#endif
+#ifdef SIGPIPE
+    (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+}

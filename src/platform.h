@@ -1,0 +1,47 @@
+// The file and console calls the program makes, and the one place that
+// knows which system it runs on. Everything else deals in file descriptors
+// and errno values that mean the same on every system; a new system means
+// a new body for these functions, and nothing more.
+//
+// Files are opened as bytes everywhere: the program does its own line end
+// translation, so no system may do one of its own.
+#ifndef GROUPDEAL_PLATFORM_H
+#define GROUPDEAL_PLATFORM_H
+
+#include <cstddef>
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+// Opens an existing file for reading. -1, with errno set, when it cannot.
+int openForReading(const char* name);
+
+// Creates a file for writing, or empties the one there. -1, with errno set,
+// when it cannot; a folder in the way of the name fails with EISDIR.
+int createForWriting(const char* name);
+
+// Reads up to `room` bytes: how many were read, 0 at the end of the data,
+// -1 with errno set on a read error. An interrupted read is tried again.
+long readSome(int fd, void* to, size_t room);
+
+// Writes all `length` bytes, going on after short and interrupted writes.
+// False, with errno set, when the file takes no more.
+bool writeAll(int fd, const void* bytes, size_t length);
+
+// Closes a file. False, with errno set, when the system reports that
+// something written to it was lost.
+bool closeFile(int fd);
+
+// Whether `fd` is a plain file, whose reads never wait for a writer.
+bool isPlainFile(int fd);
+
+// Whether something by this name is there, and whether it is a folder.
+bool pathExists(const char* name);
+bool isFolder(const char* name);
+
+// Readies standard output and standard error for the run's messages: they
+// are bytes, written without translation, and a reader that has gone away
+// turns a write into an error rather than a signal that ends the process.
+void prepareConsole();
+
+#endif
