@@ -1,0 +1,6 @@
+# Cross-builds groupdeal for 32-bit Arm Linux, hard float (armhf) with Debian's
+# g++-arm-linux-gnueabihf (preset cross-armhf); its tests run under qemu-arm.
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(GROUPDEAL_CROSS_TRIPLE arm-linux-gnueabihf)
+set(GROUPDEAL_QEMU_CPU arm)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
