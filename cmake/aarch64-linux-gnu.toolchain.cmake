@@ -3,4 +3,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(GROUPDEAL_CROSS_TRIPLE aarch64-linux-gnu)
 set(GROUPDEAL_QEMU_CPU aarch64)
+set(GROUPDEAL_DEBIAN_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

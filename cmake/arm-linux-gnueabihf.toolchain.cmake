@@ -3,4 +3,5 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(GROUPDEAL_CROSS_TRIPLE arm-linux-gnueabihf)
 set(GROUPDEAL_QEMU_CPU arm)
+set(GROUPDEAL_DEBIAN_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,6 +1,8 @@
 # What the Linux cross toolchain files share (cmake/*-linux-gnu*.toolchain.cmake):
-# each sets GROUPDEAL_CROSS_TRIPLE, the target's GNU triple, and
-# GROUPDEAL_QEMU_CPU, the name of its qemu-user emulator, then includes this.
+# each sets GROUPDEAL_CROSS_TRIPLE, the target's GNU triple,
+# GROUPDEAL_QEMU_CPU, the name of its qemu-user emulator, and
+# GROUPDEAL_DEBIAN_ARCH, Debian's name of the architecture, which the
+# package carries (cmake/packaging.cmake), then includes this.
 #
 # The compilers are Debian's cross compilers (g++-<triple>), whose C library
 # and libstdc++ live in /usr/<triple>. Test programs run on this machine

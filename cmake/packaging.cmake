@@ -138,6 +138,15 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build packs for its target, named by its toolchain file (e.g.
+# cmake/aarch64-linux-gnu.toolchain.cmake: arm64), not for this machine.
+# dpkg-shlibdeps finds the target's C library where Debian's cross compiler
+# keeps it, /usr/<triple>/lib, and takes the dependency from its shlibs
+# file: libc6 of the target's architecture.
+if(CMAKE_CROSSCOMPILING AND GROUPDEAL_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${GROUPDEAL_DEBIAN_ARCH}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "/usr/${GROUPDEAL_CROSS_TRIPLE}/lib")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the dependencies from the libraries the
