@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "at_seconds_table.h"
 #include "groupdeal.h"
 #include "program_runner.h"
 #include "shuffle.h"
@@ -102,10 +103,17 @@ Bytes utf16(const Bytes& text, bool bigEndian) {
 const Bytes kUnopened = "can't open -quelm.txt-\r\n";
 
 const Bytes kUsage =
-    "Usage: groupdeal [--help | --version]\n"
+    "Usage: groupdeal [--at SECOND]\n"
+    "       groupdeal --help | --version\n"
     "\n"
     "Deals the entries of the roster quelm.txt in the current folder at random\n"
     "into the group files A.txt to P.txt beside it, seeded from the clock.\n"
+    "\n"
+    "  --at SECOND  deal as a run whose clock reads SECOND, without reading the\n"
+    "               clock: to repeat a deal, or to let others check one.\n"
+    "               SECOND is a whole number of seconds since 1970-01-01\n"
+    "               00:00:00 UTC, in digits only, from 0 to 9007199254740991.\n"
+    "  --help       print this text;  --version  print the version.\n"
     "\n"
     "The roster is a text file:\n"
     "  line 1   how many entries to deal, 1 to 1000\n"
@@ -117,7 +125,7 @@ const Bytes kUsage =
     "Exit codes:\n"
     "  0  the group files were written (warnings, if any, on standard error)\n"
     "  1  quelm.txt cannot be opened\n"
-    "  2  the roster was refused; standard error says why\n"
+    "  2  the roster or the command line was refused; standard error says why\n"
     "  3  a group file could not be written in full\n"
     "\n"
     "Any other argument is ignored. The manual page groupdeal(1) has the rest.\n";
@@ -154,13 +162,19 @@ const Case kCases[] = {
      "", "", {}},
     {"surplus lines are never read", kTen + "#010:Extra\n\x1A\xff\n" + Bytes(5000, '!'), {}, kTenDealt, 0, "", "", {}},
     {"other arguments are ignored", kTen, {}, kTenDealt, 0, "", "", {}, 1, {},
-     {"-h", "--HELP", "--help=1", "help", "-V", "--version ", "-x", "other.txt"}},
+     {"-h", "--HELP", "--help=1", "help", "-V", "--version ", "-x", "other.txt", "--at5", "--AT=5", "-at", "at=5"}},
     {"--help prints the usage and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kUsage, {}, 1, {}, {"--help"}},
     {"--help without a roster", std::nullopt, {}, {}, 0, "", kUsage, {}, 1, {}, {"-x", "--help"}},
     {"--version prints the version and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kVersion, {}, 1, {},
      {"other.txt", "--version"}},
     {"--version before --help wins", kTen, {}, {}, 0, "", kVersion, {}, 1, {}, {"--version", "--help"}},
     {"--help before --version wins", kTen, {}, {}, 0, "", kUsage, {}, 1, {}, {"--help", "--version"}},
+    {"--help wins over a refused --at", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kUsage, {}, 1, {},
+     {"--at", "12x", "--at", "--help"}},
+    {"--version wins, even as the value of --at", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kVersion, {}, 1, {},
+     {"--at", "--version"}},
+    {"--at deals without a roster as the clock does", std::nullopt, {{"A.txt", "kept\r\n"}}, {}, 1, "", kUnopened, {}, 1, {},
+     {"--at", "1"}},
     {"UTF-8 byte order mark deals as without", "\xEF\xBB\xBF" + kTen, {}, kTenDealt, 0, "", "", {}},
     {"UTF-8 byte order mark keeps line numbers", "\xEF\xBB\xBF" "10\r\n3\r\n#001:a\r\n", {{"A.txt", kLastWeek}},
      emptyGroups('A', 'D'), 2, "groupdeal: quelm.txt:3: only 1 of the 10 entries the header promises\n", "", {}},
@@ -423,6 +437,117 @@ TEST(EndToEndGroups, MoreThanSixteenGroups) {
     ASSERT_EQ(runProgram(forty).exitCode, 0);
     for (char letter = 'A'; letter <= 'P'; ++letter) {
         EXPECT_EQ(forty.read(Bytes(1, letter) + ".txt").size(), 2 * record(0).size()) << letter;
+    }
+}
+
+// --- groupdeal --at SECOND ----------------------------------------------------
+
+const AtSecondsTable& atSecondsTable() {
+    static const AtSecondsTable table = readAtSecondsTable();
+    return table;
+}
+
+bool printableAscii(const Bytes& text) {
+    for (char byte : text) {
+        if (byte < 0x20 || byte > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(EndToEndAt, DealsAsAClockReadingThatSecond) {
+    // Each deal of the table twice: with --at, under a clock at another
+    // second and in another time zone, and with the clock at that second.
+    // Both must leave the table's bytes.
+    const AtSecondsTable& table = atSecondsTable();
+    ASSERT_TRUE(table.read) << "cannot read " << GROUPDEAL_AT_SECONDS_TABLE;
+    ASSERT_FALSE(table.deals.empty());
+    bool joined = false;
+    for (const AtSecondDeal& deal : table.deals) {
+        ProgramOptions at;
+        at.clockSeconds = 1765000000;
+        at.environment = {"TZ=NZST-12NZDT,M9.5.0,M4.1.0/3"};
+        at.arguments = joined ? std::vector<std::string>{"--at=" + deal.second}
+                              : std::vector<std::string>{"-x", "--at", deal.second, "other.txt"};
+        joined = !joined;
+        ProgramOptions clock;
+        clock.clockSeconds = std::stoll(deal.second);
+        for (const ProgramOptions* options : {&at, &clock}) {
+            SCOPED_TRACE(deal.rosterName + " at second " + deal.second + (options == &at ? ", with --at" : ", by the clock"));
+            ScratchFolder folder;
+            folder.write("quelm.txt", deal.roster);
+            ProgramResult result = runProgram(folder, *options);
+            Files groups = filesIn(folder);
+            EXPECT_EQ(groups["quelm.txt"], deal.roster);
+            groups.erase("quelm.txt");
+            EXPECT_EQ(result.exitCode, deal.exitCode);
+            EXPECT_EQ(result.standardOutput, "");
+            EXPECT_EQ(result.standardError, deal.standardError);
+            EXPECT_EQ(groups, deal.files);
+        }
+    }
+}
+
+const Bytes kSecondsAllowed = "a whole number of seconds from 0 to 9007199254740991";
+
+// Command lines refused before anything is opened, beside the table's
+// refused values (each given as "--at VALUE" and as "--at=VALUE").
+struct RefusedCommandLine {
+    std::vector<std::string> arguments;
+    Bytes message;
+};
+
+const RefusedCommandLine kRefusedCommandLines[] = {
+    {{"other.txt", "--at"}, "groupdeal: --at: no value follows it; give " + kSecondsAllowed + "\n"},
+    {{"--at", "1", "-x", "--at=2"}, "groupdeal: --at: given twice (\"1\", then \"2\"); give it once\n"},
+    {{"--at=1", "--at=1"}, "groupdeal: --at: given twice (\"1\", then \"1\"); give it once\n"},
+    {{"--at=x", "--at"}, "groupdeal: --at: given twice (\"x\", then no value); give it once\n"},
+    // A value of several lines still makes one line.
+    {{"--at", "1\n2\r\n"}, "groupdeal: --at: \"1\\x0a2\\x0d\\x0a\" is not " + kSecondsAllowed + "\n"},
+};
+
+TEST(EndToEndAt, RefusedValuesTouchNothing) {
+    std::vector<RefusedCommandLine> refused(std::begin(kRefusedCommandLines), std::end(kRefusedCommandLines));
+    const AtSecondsTable& table = atSecondsTable();
+    ASSERT_TRUE(table.read) << "cannot read " << GROUPDEAL_AT_SECONDS_TABLE;
+    ASSERT_FALSE(table.refused.empty());
+    bool joined = false;
+    for (const RefusedSecond& value : table.refused) {
+        refused.push_back({joined ? std::vector<std::string>{"--at=" + value.value} : std::vector<std::string>{"--at", value.value},
+                           value.message});
+        joined = !joined;
+    }
+    for (const RefusedCommandLine& c : refused) {
+        Bytes shown;
+        bool plain = true;
+        for (const std::string& argument : c.arguments) {
+            shown += " [" + argument.substr(0, 40) + "]";
+            plain = plain && printableAscii(argument);
+        }
+        SCOPED_TRACE("groupdeal" + shown);
+        if (launchedElsewhere() && !plain) {
+            continue;  // another system's command line may carry other bytes
+        }
+        // On Linux the roster is a FIFO without a writer, which a run that
+        // opens it waits on for ever.
+        ScratchFolder folder;
+        if (launchedElsewhere()) {
+            folder.write("quelm.txt", kTen);
+        } else {
+            ASSERT_EQ(mkfifo(folder.pathOf("quelm.txt").c_str(), 0644), 0);
+        }
+        folder.write("A.txt", kLastWeek);
+        ProgramOptions options;
+        options.arguments = c.arguments;
+        options.timeoutSeconds = 20;
+        ProgramResult result = runProgram(folder, options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, c.message);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"A.txt", "quelm.txt"}));
+        EXPECT_EQ(folder.read("A.txt"), kLastWeek);
     }
 }
 

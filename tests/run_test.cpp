@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "at_seconds_table.h"
 #include "run.h"
 
 namespace {
@@ -135,6 +137,74 @@ TEST(DealRosterInMemory, MessagesAreTheProgramsAndTheSecondIsTheSeed) {
     EXPECT_EQ(run->groupSize, 3);
     ASSERT_EQ(dealRosterInMemory(*run, "x\n", 2, 1), kRosterRefused);
     EXPECT_FALSE(run->headerRead);
+}
+
+// The page's deal at a second typed as text: the table's deals and refused
+// values, and the seconds at the edges of what is taken.
+TEST(DealRosterInMemoryAt, DealsAndRefusesAsTheProgram) {
+    AtSecondsTable table = readAtSecondsTable();
+#ifdef _WIN32
+    if (!table.read) {
+        GTEST_SKIP() << "the table's path is the build machine's";
+    }
+#endif
+    ASSERT_TRUE(table.read) << "cannot read " << GROUPDEAL_AT_SECONDS_TABLE;
+    auto run = std::make_unique<::Run>();
+    for (const AtSecondDeal& deal : table.deals) {
+        SCOPED_TRACE(deal.rosterName + " at second " + deal.second);
+        int64_t seconds = -1;
+        ExitCode code = dealRosterInMemoryAt(*run, deal.roster.data(), deal.roster.size(), deal.second.data(),
+                                             deal.second.size(), seconds);
+        EXPECT_EQ(code, deal.exitCode);
+        EXPECT_EQ(seconds, std::stoll(deal.second));
+        EXPECT_EQ(Bytes(run->messages.text, run->messages.length), deal.standardError);
+        std::map<Bytes, Bytes> files;
+        for (int g = 0; g < run->groups.openedCount; ++g) {
+            files[Bytes(1, static_cast<char>('A' + g)) + ".txt"] =
+                Bytes(run->groups.bytes + run->groups.begin[g], run->groups.end[g] - run->groups.begin[g]);
+        }
+        EXPECT_EQ(files, deal.files);
+    }
+    const Bytes roster = tenEntries("\n");
+    for (const RefusedSecond& refused : table.refused) {
+        SCOPED_TRACE(refused.value.substr(0, 40));
+        // A deal before it must leave nothing behind that looks dealt.
+        int64_t seconds = -1;
+        ASSERT_EQ(dealRosterInMemoryAt(*run, roster.data(), roster.size(), "1", 1, seconds), kCompleted);
+        EXPECT_EQ(dealRosterInMemoryAt(*run, roster.data(), roster.size(), refused.value.data(), refused.value.size(), seconds),
+                  kRosterRefused);
+        EXPECT_EQ(Bytes(run->messages.text, run->messages.length), refused.message);
+        EXPECT_EQ(run->groups.openedCount, 0);
+        EXPECT_FALSE(run->headerRead);
+    }
+}
+
+TEST(ReadSecond, TakesDigitsFromZeroToTheLatestSecond) {
+    const std::pair<Bytes, int64_t> taken[] = {
+        {"0", 0},
+        {"0001", 1},
+        {"1765000000", 1765000000},
+        {"9007199254740991", kLatestSecond},
+        {"000000000000000000000000000000009007199254740991", kLatestSecond},
+        {Bytes("4\0", 1), 4},  // only the length given counts
+    };
+    for (const auto& c : taken) {
+        auto messages = std::make_unique<Messages>();
+        messages->length = 0;
+        int64_t seconds = -1;
+        EXPECT_TRUE(readSecond(c.first.data(), c.first.size(), seconds, *messages)) << c.first;
+        EXPECT_EQ(seconds, c.second) << c.first;
+        EXPECT_EQ(messages->length, 0u) << c.first;
+    }
+    // Past the latest second, however far, and with a NUL inside.
+    for (const Bytes& refused : {Bytes("9007199254740992"), Bytes("99999999999999999999"), Bytes("1\0", 2)}) {
+        auto messages = std::make_unique<Messages>();
+        messages->length = 0;
+        int64_t seconds = -1;
+        EXPECT_FALSE(readSecond(refused.data(), refused.size(), seconds, *messages)) << refused;
+        EXPECT_EQ(seconds, -1);
+        EXPECT_NE(messages->length, 0u);
+    }
 }
 
 }  // namespace
