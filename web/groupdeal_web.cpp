@@ -1,5 +1,6 @@
 // The page's side of the dealer: the same deal the program makes, called
-// on roster bytes the page hands in, at a second the page chooses. The page
+// on roster bytes the page hands in, at a second typed on the page and read
+// as the program reads the value of --at. The page
 // reads the outcome through these functions: the exit code, the messages
 // the program would print on standard error, the header, and each group
 // file's bytes. Nothing here reads or writes a file.
@@ -16,10 +17,32 @@ namespace {
 // program; each deal starts it afresh.
 Run theRun;
 
-// The roster bytes of the next deal, kept from one deal to the next so a
-// repeated deal of the same roster allocates nothing.
-unsigned char* rosterBytes = nullptr;
-size_t rosterCapacity = 0;
+// A buffer the page copies bytes into before a deal, kept from one deal to
+// the next so a repeated deal allocates nothing.
+struct Buffer {
+    unsigned char* bytes;
+    size_t capacity;
+};
+
+// The roster's bytes, and the text of the second to deal at as UTF-8.
+Buffer roster = {nullptr, 0};
+Buffer second = {nullptr, 0};
+
+// The second of the last deal; -1 when its text was refused.
+int64_t dealtSecond = -1;
+
+// Room for `size` bytes in `buffer`; null when there is no memory for them.
+unsigned char* roomFor(Buffer& buffer, size_t size) {
+    if (size > buffer.capacity || buffer.bytes == nullptr) {
+        std::free(buffer.bytes);
+        buffer.capacity = size > 0 ? size : 1;
+        buffer.bytes = static_cast<unsigned char*>(std::malloc(buffer.capacity));
+        if (buffer.bytes == nullptr) {
+            buffer.capacity = 0;
+        }
+    }
+    return buffer.bytes;
+}
 
 bool validGroup(int group) {
     return group >= 0 && group < theRun.groups.openedCount;
@@ -32,23 +55,28 @@ extern "C" {
 // Room for `size` roster bytes, which the page copies in before a deal;
 // null when there is no memory for them.
 EMSCRIPTEN_KEEPALIVE unsigned char* groupdealRosterBuffer(size_t size) {
-    if (size > rosterCapacity || rosterBytes == nullptr) {
-        std::free(rosterBytes);
-        rosterCapacity = size > 0 ? size : 1;
-        rosterBytes = static_cast<unsigned char*>(std::malloc(rosterCapacity));
-        if (rosterBytes == nullptr) {
-            rosterCapacity = 0;
-        }
-    }
-    return rosterBytes;
+    return roomFor(roster, size);
 }
 
-// Deals the `size` bytes in the roster buffer as the program would with
-// its clock at `seconds` (a whole number; a double carries every second of
-// the field exactly, and JavaScript numbers cross as doubles). Returns the
-// exit code.
-EMSCRIPTEN_KEEPALIVE int groupdealDeal(size_t size, double seconds) {
-    return dealRosterInMemory(theRun, rosterBytes, size, static_cast<int64_t>(seconds));
+// Room for the `size` bytes of the second's text, as typed.
+EMSCRIPTEN_KEEPALIVE unsigned char* groupdealSecondBuffer(size_t size) {
+    return roomFor(second, size);
+}
+
+// Deals the `rosterSize` bytes in the roster buffer as `groupdeal --at
+// SECOND` would, SECOND being the `secondLength` bytes in the second's
+// buffer: a second the program refuses is refused here with its message
+// and exit code, before the roster is looked at. Returns the exit code.
+EMSCRIPTEN_KEEPALIVE int groupdealDeal(size_t rosterSize, size_t secondLength) {
+    dealtSecond = -1;
+    return dealRosterInMemoryAt(theRun, roster.bytes, rosterSize, reinterpret_cast<const char*>(second.bytes),
+                                secondLength, dealtSecond);
+}
+
+// The second the last deal was made at: at most 2^53 - 1, so a JavaScript
+// number carries it exactly; -1 when the second's text was refused.
+EMSCRIPTEN_KEEPALIVE double groupdealDealtSecond() {
+    return static_cast<double>(dealtSecond);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* groupdealMessages() {

@@ -9,7 +9,7 @@
   const exitMeanings = {
     0: 'completed: every group file is ready',
     1: 'the roster cannot be opened',
-    2: 'the roster was refused: it is unreadable or outside the limits',
+    2: 'the roster or the second was refused: the message says why',
     3: 'a group file could not be written in full',
   };
   const groupNames = 'ABCDEFGHIJKLMNOP';
@@ -22,6 +22,7 @@
 
   let dealer = null;        // the WebAssembly module, once it is set up
   let roster = null;        // the picked roster's bytes
+  let rosterSha256 = '';    // their SHA-256 in hexadecimal, or why it is missing
   let downloadUrls = [];    // object URLs of the current downloads, revoked on the next deal
   let pendingLinks = new Map();  // download links still without an address, with their contents
 
@@ -92,13 +93,21 @@
     return dealer.HEAPU8.slice(pointer, pointer + length);
   }
 
-  // One deal of the picked roster at `seconds`, as the program would make it
-  // with its clock there: what it would exit with, print and write.
-  function deal(seconds) {
-    const buffer = dealer._groupdealRosterBuffer(roster.length);
-    if (buffer === 0) throw new Error('no memory for a roster of ' + roster.length + ' bytes');
-    dealer.HEAPU8.set(roster, buffer);
-    const exitCode = dealer._groupdealDeal(roster.length, seconds);
+  function copyIn(bytes, buffer) {
+    if (buffer === 0) throw new Error('no memory for ' + bytes.length + ' bytes');
+    dealer.HEAPU8.set(bytes, buffer);
+  }
+
+  // One deal of the picked roster at the second typed as `secondText`, as
+  // `groupdeal --at SECOND` makes it: what it would exit with, print and
+  // write. The dealer reads the text as the program reads the option, and
+  // refuses what the program refuses, with the program's message.
+  function deal(secondText) {
+    const second = new TextEncoder().encode(secondText);
+    copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
+    copyIn(second, dealer._groupdealSecondBuffer(second.length));
+    const exitCode = dealer._groupdealDeal(roster.length, second.length);
+    const seconds = dealer._groupdealDealtSecond();
     const groups = [];
     for (let g = 0; g < dealer._groupdealGroupCount(); ++g) {
       groups.push({
@@ -108,7 +117,7 @@
     }
     const messages = textForDisplay(copyOut(dealer._groupdealMessages(), dealer._groupdealMessagesLength()));
     return {
-      seconds,
+      seconds: seconds < 0 ? null : seconds,
       exitCode,
       messages: messages === '' ? [] : messages.replace(/\n$/, '').split('\n'),
       header: dealer._groupdealHeaderRead()
@@ -116,6 +125,17 @@
         : null,
       groups,
     };
+  }
+
+  // The SHA-256 of the roster's bytes, as sha256sum prints it, so that a
+  // deal published with the hash can be checked against its roster. Web
+  // Crypto has it only on a secure page, which a page opened from disk is.
+  async function sha256Hex(bytes) {
+    if (!(window.crypto && crypto.subtle)) {
+      return 'not available: this browser computes it only on a page opened from disk or over https';
+    }
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
   }
 
   function element(tag, text, attributes) {
@@ -171,7 +191,11 @@
     downloadUrls = [];
     pendingLinks = new Map();
 
-    document.getElementById('dealt-second').textContent = describeSecond(result.seconds);
+    document.getElementById('dealt-second').textContent =
+      result.seconds === null ? 'none: the second was refused' : describeSecond(result.seconds);
+    document.getElementById('roster-sha256').textContent = rosterSha256;
+    if (result.seconds === null) secondInput.setAttribute('aria-invalid', 'true');
+    else secondInput.removeAttribute('aria-invalid');
     document.getElementById('exit-code').textContent =
       result.exitCode + ' (' + (exitMeanings[result.exitCode] || 'unknown') + ')';
     document.getElementById('entry-count').textContent = result.header ? String(result.header.entryCount) : 'not read';
@@ -219,26 +243,15 @@
     status.textContent = result.exitCode === 0
       ? 'Dealt a roster of ' + result.header.entryCount + ' entries into ' + result.groups.length + ' group files at second ' +
         result.seconds + '.'
-      : 'The roster was refused (exit code ' + result.exitCode + '): ' + result.messages.join(' ');
+      : 'The ' + (result.seconds === null ? 'second' : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
+        result.messages.join(' ');
   }
 
-  // The second to deal at: the field's whole number, or the current second
-  // when it is empty. Null, with the reason shown, when it is neither.
+  // The second to deal at, as text: the field's, or the current second
+  // when the field is empty. The dealer alone decides whether it is one.
   function chosenSecond() {
-    const typed = secondInput.value.trim();
-    if (typed === '') {
-      if (secondInput.validity.badInput) {
-        status.textContent = 'The second must be a whole number of seconds.';
-        return null;
-      }
-      return Math.floor(Date.now() / 1000);
-    }
-    const seconds = Number(typed);
-    if (!/^[+-]?\d+$/.test(typed) || !Number.isSafeInteger(seconds)) {
-      status.textContent = 'The second must be a whole number of seconds, at most ' + Number.MAX_SAFE_INTEGER + '.';
-      return null;
-    }
-    return seconds;
+    const typed = secondInput.value;
+    return typed === '' ? String(Math.floor(Date.now() / 1000)) : typed;
   }
 
   function dealAndShow() {
@@ -250,15 +263,16 @@
       status.textContent = 'The dealer is still loading; it deals as soon as it is ready.';
       return;
     }
-    const seconds = chosenSecond();
-    if (seconds !== null) show(deal(seconds));
+    show(deal(chosenSecond()));
   }
 
   async function takeRoster(file) {
     if (!file) return;
     status.textContent = 'Reading ' + file.name + '…';
     try {
-      roster = new Uint8Array(await file.arrayBuffer());
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      rosterSha256 = await sha256Hex(bytes);
+      roster = bytes;
     } catch (error) {
       roster = null;
       status.textContent = file.name + ' cannot be read: ' + error.message;

@@ -4,8 +4,9 @@
 // program deals the same roster in a fresh folder with its clock pinned
 // there by libfaketime. The exit code and messages the page shows, and the
 // bytes of every group file it offers for download, alone and in the zip,
-// must equal what the program exits with, prints and leaves. Then the
-// page's own behaviour: dealing at the current second, keyboard use, a
+// must equal what the program exits with, prints and leaves. The deals and
+// refused seconds of tests/at_seconds.txt, which the program's tests share,
+// must give the table's bytes and messages. Then the page's own behaviour: dealing at the current second, keyboard use, a
 // dropped file, a phone-sized screen, accessibility (axe-core) and that it
 // asks for nothing over the network.
 //
@@ -18,6 +19,7 @@
 //   GROUPDEAL_WEB_ROSTERS  compare only the first this many rosters (default all)
 //   GROUPDEAL_WEB_SCREENSHOT  where to save a picture of the page after it
 //                          dealt examples/quelm.txt (default: none is taken)
+import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -26,7 +28,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 
-import { rosters, seconds as dealSeconds } from './rosters.mjs';
+import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -212,6 +214,7 @@ async function pageOutcome(page, zipPath) {
   const shown = await page.evaluate(() => ({
     exitCode: document.getElementById('exit-code').textContent,
     second: document.getElementById('dealt-second').textContent,
+    sha256: document.getElementById('roster-sha256').textContent,
     messages: [...document.querySelectorAll('#messages li')].map((item) => item.textContent),
     entryCount: document.getElementById('entry-count').textContent,
     groupSize: document.getElementById('group-size').textContent,
@@ -285,6 +288,8 @@ for (const [name, roster] of comparedRosters) {
       if (!got.shown.second.startsWith(`${second} `) && got.shown.second !== String(second)) {
         problems.push(`second shown "${got.shown.second}", dealt at ${second}`);
       }
+      const sha256 = createHash('sha256').update(roster).digest('hex');
+      if (got.shown.sha256 !== sha256) problems.push(`roster SHA-256 shown "${got.shown.sha256}", sha256sum's ${sha256}`);
       const shownMessages = got.shown.messages.map((line) => line + '\n').join('');
       if (shownMessages !== expected.stderr) {
         problems.push(`messages shown ${JSON.stringify(shownMessages)}, the program's ${JSON.stringify(expected.stderr)}`);
@@ -320,6 +325,84 @@ for (const zip of zipChecks) {
     problems.push(`zip members in the order [${order}], not A.txt first`);
   }
   check(`${zip.caseName}: groups.zip`, problems);
+}
+
+// --- seconds typed in the field: tests/at_seconds.txt ---------------------------
+
+// The table the program's tests share: each roster dealt at seconds from 0
+// to 2^53 - 1 must give the table's exit code, messages and group files,
+// and each refused value the program's message, exit code 2 and no group
+// file. An empty field is left out: on the page it deals at the current
+// second.
+const atSeconds = readAtSecondsTable(path.join(root, 'tests/at_seconds.txt'));
+{
+  const tablePage = await openPage();
+  for (const deal of atSeconds.deals) {
+    const caseName = `tests/at_seconds.txt: ${deal.rosterName}, second ${deal.second}`;
+    const problems = [];
+    try {
+      await tablePage.fill('#second', deal.second);
+      await pickRoster(tablePage, deal.roster);
+      const got = await pageOutcome(tablePage, path.join(scratchRoot, `table-${comparisons}.zip`));
+      comparisons += 1;
+      problems.push(...got.problems);
+      if (!got.shown.exitCode.startsWith(`${deal.exitCode} (`)) {
+        problems.push(`exit code shown "${got.shown.exitCode}", the table's ${deal.exitCode}`);
+      }
+      if (got.shown.second.split(' ')[0] !== deal.second) problems.push(`second shown "${got.shown.second}"`);
+      const shownMessages = got.shown.messages.map((line) => line + '\n').join('');
+      if (shownMessages !== deal.stderr) {
+        problems.push(`messages shown ${JSON.stringify(shownMessages)}, the table's ${JSON.stringify(deal.stderr)}`);
+      }
+      compareFiles('downloaded', got.files, deal.files, problems);
+    } catch (error) {
+      problems.push(String(error && error.stack ? error.stack : error));
+    }
+    check(caseName, problems);
+  }
+  const roster = rosters[0][1];
+  await tablePage.fill('#second', '1');
+  await pickRoster(tablePage, roster);
+  for (const refused of atSeconds.refused) {
+    if (refused.value.length === 0) continue;
+    const typed = refused.value.toString('utf8');
+    const caseName = `tests/at_seconds.txt: the second ${JSON.stringify(typed.slice(0, 40))} is refused`;
+    const problems = [];
+    try {
+      await dealAgainAt(tablePage, typed);
+      const shown = await tablePage.evaluate(() => ({
+        exitCode: document.getElementById('exit-code').textContent,
+        second: document.getElementById('dealt-second').textContent,
+        messages: [...document.querySelectorAll('#messages li')].map((item) => item.textContent),
+        groups: document.querySelectorAll('#groups .group').length,
+        zipOffered: !document.getElementById('all-groups').hidden,
+        status: document.getElementById('status').textContent,
+        invalid: document.getElementById('second').getAttribute('aria-invalid'),
+        field: document.getElementById('second').value,
+      }));
+      const message = refused.message.replace(/\n$/, '');
+      if (shown.field !== typed) problems.push(`the field holds ${JSON.stringify(shown.field)}, not the value typed`);
+      if (!shown.exitCode.startsWith('2 (')) problems.push(`exit code shown "${shown.exitCode}", not 2`);
+      if (shown.messages.join('\n') !== message) {
+        problems.push(`messages shown ${JSON.stringify(shown.messages)}, the program's ${JSON.stringify(message)}`);
+      }
+      if (!shown.status.includes(message)) problems.push(`status "${shown.status}" does not give the message`);
+      if (shown.groups !== 0 || shown.zipOffered) problems.push(`${shown.groups} groups shown after a refused second`);
+      if (shown.invalid !== 'true') problems.push('the field is not marked invalid');
+      if (!shown.second.startsWith('none')) problems.push(`second shown "${shown.second}"`);
+    } catch (error) {
+      problems.push(String(error && error.stack ? error.stack : error));
+    }
+    check(caseName, problems);
+  }
+  // A good second after a refused one deals again and clears the mark.
+  await behaviour('a second taken after a refused one deals and clears the mark', async (problems) => {
+    await dealAgainAt(tablePage, '1');
+    const invalid = await tablePage.getAttribute('#second', 'aria-invalid');
+    if (invalid !== null) problems.push(`the field is still marked invalid ("${invalid}")`);
+    if (!(await tablePage.textContent('#exit-code')).startsWith('0 (')) problems.push('no deal at second 1');
+  });
+  await tablePage.close();
 }
 
 // --- the page's own behaviour ------------------------------------------------
@@ -469,6 +552,7 @@ await behaviour('fits a phone-sized screen', async (problems) => {
     ['before a deal', async () => {}],
     ['after a deal', async () => pickRoster(fresh, byName['forty entries in twos'])],
     ['after a refused roster', async () => pickRoster(fresh, byName['group size 0'])],
+    ['after a refused second', async () => dealAgainAt(fresh, '12x')],
     ['on a phone-sized screen', async () => {
       await fresh.setViewportSize({ width: 360, height: 740 });
       await pickRoster(fresh, byName['UTF-8 names']);

@@ -5,6 +5,8 @@
 // each must give is not written here: the program, run at the same second,
 // is the reference.
 
+import fs from 'node:fs';
+
 const bytes = (text) => Buffer.from(text, 'latin1');
 
 // Ten entries "#00i:Namei|remark", line ends as given.
@@ -125,3 +127,49 @@ export const rosters = [
 // Seconds each roster is dealt at: the earliest, one of today, the first
 // past signed 32 bits, and one past 32 bits, which wraps.
 export const seconds = [1, 1765000000, 2147483648, 4294967297];
+
+// The bytes of an escaped text of tests/at_seconds.txt: \\, \n, \r and \xNN
+// stand for one byte each.
+function unescapeTableText(text) {
+  const out = [];
+  for (let k = 0; k < text.length; ++k) {
+    if (text[k] !== '\\' || k + 1 >= text.length) {
+      out.push(text.charCodeAt(k));
+    } else if (text[k + 1] === 'x' && k + 3 < text.length) {
+      out.push(parseInt(text.slice(k + 2, k + 4), 16));
+      k += 3;
+    } else {
+      const next = text[++k];
+      out.push(next === 'n' ? 0x0a : next === 'r' ? 0x0d : next.charCodeAt(0));
+    }
+  }
+  return Buffer.from(out);
+}
+
+// tests/at_seconds.txt, which the program's tests read too: rosters dealt
+// at chosen seconds with the exit code, messages and group files each deal
+// gives, and values of the second that are refused, with their message.
+export function readAtSecondsTable(tablePath) {
+  const deals = [];
+  const refused = [];
+  let rosterName = '';
+  let roster = Buffer.alloc(0);
+  for (const line of fs.readFileSync(tablePath, 'latin1').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const space = line.indexOf(' ');
+    const key = space < 0 ? line : line.slice(0, space);
+    const value = space < 0 ? '' : line.slice(space + 1);
+    const deal = deals[deals.length - 1];
+    if (key === 'roster') rosterName = value;
+    else if (key === 'bytes') roster = unescapeTableText(value);
+    else if (key === 'at') deals.push({ rosterName, roster, second: value, exitCode: -1, stderr: '', files: {} });
+    else if (key === 'exit') deal.exitCode = Number(value);
+    else if (key === 'stderr') deal.stderr = unescapeTableText(value).toString('latin1');
+    else if (key === 'file') {
+      const nameEnd = value.indexOf(' ');
+      deal.files[nameEnd < 0 ? value : value.slice(0, nameEnd)] = nameEnd < 0 ? Buffer.alloc(0) : unescapeTableText(value.slice(nameEnd + 1));
+    } else if (key === 'refused') refused.push({ value: unescapeTableText(value), message: '' });
+    else if (key === 'message') refused[refused.length - 1].message = unescapeTableText(value).toString('latin1');
+  }
+  return { deals, refused };
+}
