@@ -122,16 +122,67 @@ TEST(DrawIndex, Boundaries) {
     }
 }
 
+// An unsigned 128-bit integer in two 64-bit halves, with the few operations
+// the model below needs: 32-bit targets (armhf, i386) have no __int128.
+struct Wide {
+    uint64_t high = 0;
+    uint64_t low = 0;
+
+    Wide() = default;
+    Wide(uint64_t value) : low(value) {}  // NOLINT(google-explicit-constructor): stands in for an integer
+    Wide(uint64_t highHalf, uint64_t lowHalf) : high(highHalf), low(lowHalf) {}
+    explicit operator int32_t() const { return static_cast<int32_t>(low); }
+
+    friend bool operator==(Wide a, Wide b) { return a.high == b.high && a.low == b.low; }
+    friend bool operator!=(Wide a, Wide b) { return !(a == b); }
+    friend bool operator>(Wide a, Wide b) { return a.high != b.high ? a.high > b.high : a.low > b.low; }
+    friend Wide operator&(Wide a, Wide b) { return {a.high & b.high, a.low & b.low}; }
+    friend Wide operator+(Wide a, Wide b) {
+        uint64_t low = a.low + b.low;
+        return {a.high + b.high + (low < a.low ? 1 : 0), low};
+    }
+    friend Wide operator-(Wide a, Wide b) { return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low}; }
+    friend Wide operator<<(Wide a, int shift) {
+        if (shift == 0) {
+            return a;
+        }
+        if (shift >= 64) {
+            return {a.low << (shift - 64), 0};
+        }
+        return {(a.high << shift) | (a.low >> (64 - shift)), a.low << shift};
+    }
+    friend Wide operator>>(Wide a, int shift) {
+        if (shift == 0) {
+            return a;
+        }
+        if (shift >= 64) {
+            return {0, a.high >> (shift - 64)};
+        }
+        return {a.high >> shift, (a.low >> shift) | (a.high << (64 - shift))};
+    }
+    // The low 128 bits of the product; the low halves' product from 32-bit
+    // pieces, so that no carry is lost.
+    friend Wide operator*(Wide a, Wide b) {
+        const uint64_t mask = 0xffffffffu;
+        uint64_t a0 = a.low & mask, a1 = a.low >> 32, b0 = b.low & mask, b1 = b.low >> 32;
+        uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0;
+        uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
+        return {a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32) + a.high * b.low + a.low * b.high,
+                (middle << 32) | (p00 & mask)};
+    }
+    Wide& operator++() { return *this = *this + 1; }
+};
+
 // An exact model of the draw's floating-point steps on 128-bit integers:
 // value = significand * 2^exponent.
 struct Exact {
-    unsigned __int128 significand;
+    Wide significand;
     int exponent;
 };
 
-int bitLength(unsigned __int128 value) {
-    int length = 0;
-    for (; value != 0; value >>= 1) {
+int bitLength(Wide value) {
+    int length = value.high != 0 ? 64 : 0;
+    for (uint64_t half = value.high != 0 ? value.high : value.low; half != 0; half >>= 1) {
         ++length;
     }
     return length;
@@ -147,10 +198,10 @@ Exact roundTo(Exact x, int bits, bool* tie = nullptr) {
     if (excess <= 0) {
         return x;
     }
-    unsigned __int128 one = 1;
-    unsigned __int128 rest = x.significand & ((one << excess) - 1);
-    unsigned __int128 half = one << (excess - 1);
-    unsigned __int128 kept = x.significand >> excess;
+    Wide one = 1;
+    Wide rest = x.significand & ((one << excess) - 1);
+    Wide half = one << (excess - 1);
+    Wide kept = x.significand >> excess;
     if (tie != nullptr) {
         *tie = rest == half;
     }
@@ -163,7 +214,7 @@ Exact roundTo(Exact x, int bits, bool* tie = nullptr) {
 constexpr uint64_t kScaleSignificand = 0x8001000200040008ULL;  // times 2^-78
 
 Exact doubleOfDraw(int32_t r, bool* tieFirst = nullptr, bool* tieSecond = nullptr) {
-    Exact t = roundTo(Exact{static_cast<unsigned __int128>(r) * kScaleSignificand, -78}, 64, tieFirst);
+    Exact t = roundTo(Exact{static_cast<Wide>(r) * kScaleSignificand, -78}, 64, tieFirst);
     return roundTo(t, 53, tieSecond);
 }
 
@@ -184,7 +235,7 @@ TEST(DrawIndex, ModelReproducesTheKnownRoundings) {
         bool tieFirst = false;
         bool tieSecond = false;
         Exact twoSteps = doubleOfDraw(r, &tieFirst, &tieSecond);
-        Exact oneStep = roundTo(Exact{static_cast<unsigned __int128>(r) * kScaleSignificand, -78}, 53);
+        Exact oneStep = roundTo(Exact{static_cast<Wide>(r) * kScaleSignificand, -78}, 53);
         firstTies += tieFirst ? 1 : 0;
         secondTies += tieSecond ? 1 : 0;
         if (twoSteps.significand != oneStep.significand || twoSteps.exponent != oneStep.exponent) {
