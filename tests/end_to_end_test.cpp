@@ -473,7 +473,13 @@ TEST(EndToEndAt, DealsAsAClockReadingThatSecond) {
         joined = !joined;
         ProgramOptions clock;
         clock.clockSeconds = std::stoll(deal.second);
+        // Another system's clock may not reach the latest seconds (Windows'
+        // time() ends in the year 3000); --at is judged there all the same.
+        bool clockReaches = !launchedElsewhere() || clock.clockSeconds < (int64_t{1} << 33);
         for (const ProgramOptions* options : {&at, &clock}) {
+            if (options == &clock && !clockReaches) {
+                continue;
+            }
             SCOPED_TRACE(deal.rosterName + " at second " + deal.second + (options == &at ? ", with --at" : ", by the clock"));
             ScratchFolder folder;
             folder.write("quelm.txt", deal.roster);
