@@ -11,6 +11,14 @@
 //     every line feed as CR LF and a CR LF after each;
 //   - the lines noted as cut into several entries are exactly the model's,
 //     with the same counts.
+// The reader takes the roster in one read in the deal. It is then read
+// again, in pieces of a size taken from the input (a single byte for a
+// quarter of the inputs), and with CRs put in front that move every later
+// byte along the 64-byte blocks the reader marks bytes in: every line read
+// must be the model's, and so must every entry and cut line. Over many
+// inputs, the bytes that matter stand on both sides of every point where a
+// block or a read ends. The two ways of marking bytes, vector and plain,
+// are compared on blocks of every input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_classes.h"
 #include "roster.h"
 #include "shuffle.h"
 
@@ -53,6 +62,12 @@ std::string recordOf(const std::string& text) {
     return record;
 }
 
+// The line reads of a roster, each with the file line it starts in.
+struct LineRead {
+    std::string bytes;
+    int32_t line;
+};
+
 // The roster as the format defines it: a UTF-16 byte order mark refuses
 // it, a UTF-8 one at the very start is skipped, the data ends at the first
 // 0x1A, every CR is dropped, and a line read is at most 255 bytes up to and
@@ -64,12 +79,7 @@ struct RosterModel {
     int32_t groupSize = 0;
     std::vector<std::string> entryTexts;
     std::vector<CutLine> cutLines;
-};
-
-// The line reads of a roster, each with the file line it starts in.
-struct LineRead {
-    std::string bytes;
-    int32_t line;
+    std::vector<LineRead> lines;  // every line read, to the end of the data
 };
 
 std::vector<LineRead> linesOf(const uint8_t* data, size_t size) {
@@ -142,13 +152,30 @@ std::string entryTextOf(const std::string& line) {
     return text;
 }
 
+// Where an entry text taken from a line read ends: at the first NUL from
+// the line's second byte on, or the first "|" other than its first and
+// fifth bytes (the fifth is a space by then); else at the line's end.
+size_t textEndOf(const std::string& line) {
+    for (size_t k = 1; k < line.size(); ++k) {
+        if (line[k] == '\0' || (line[k] == '|' && k != 4)) {
+            return k;
+        }
+    }
+    return line.size();
+}
+
+bool isUtf16Marked(const uint8_t* data, size_t size) {
+    return size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+}
+
 RosterModel modelOf(const uint8_t* data, size_t size) {
     RosterModel model;
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+    if (isUtf16Marked(data, size)) {
         model.savedAsUtf16 = true;
         return model;
     }
-    const std::vector<LineRead> lines = linesOf(data, size);
+    model.lines = linesOf(data, size);
+    const std::vector<LineRead>& lines = model.lines;
     // The header values themselves are read by the library's parser, which
     // its own tests pin down.
     if (lines.size() < 2 || !parseHeaderValue(lines[0].bytes.data(), lines[0].bytes.size(), model.entryCount) ||
@@ -260,6 +287,98 @@ void checkMessages(const Run& run, ExitCode outcome) {
     }
 }
 
+// Large: kept out of the stack, as the program keeps them.
+Roster pieceRoster;
+EntryTable pieceEntries;
+CutLines pieceCutLines;
+
+// Reads the roster a line at a time, `piece` bytes at a time, to its end:
+// every line read, its file line and where its entry text would end must
+// be the model's.
+void checkLineReads(const uint8_t* data, size_t size, size_t piece, const std::vector<LineRead>& model) {
+    openRosterInMemory(pieceRoster, data, size);
+    setMemoryPiece(pieceRoster, piece);
+    Line line{};
+    size_t k = 0;
+    while (readLine(pieceRoster, line)) {
+        require(k < model.size());
+        const std::string& want = model[k].bytes;
+        require(line.length == want.size() && std::memcmp(line.bytes, want.data(), want.size()) == 0);
+        require(line.number == model[k].line);
+        require(line.textEnd == textEndOf(want));
+        ++k;
+    }
+    require(k == model.size());
+}
+
+// Reads the header and the entries as a run does, `piece` bytes at a time:
+// accepted exactly when the model accepts, with the model's entry texts
+// and cut lines.
+void checkEntryReads(const uint8_t* data, size_t size, size_t piece, const RosterModel& model) {
+    openRosterInMemory(pieceRoster, data, size);
+    setMemoryPiece(pieceRoster, piece);
+    int32_t entryCount = 0;
+    int32_t groupSize = 0;
+    Complaint complaint{};
+    if (!readHeader(pieceRoster, entryCount, groupSize, complaint)) {
+        require(!model.accepted);
+        return;
+    }
+    const int32_t stored = readEntries(pieceRoster, entryCount, pieceEntries, pieceCutLines, complaint);
+    require((stored == entryCount) == model.accepted);
+    if (!model.accepted) {
+        return;
+    }
+    for (int32_t i = 0; i < stored; ++i) {
+        const EntryText& entry = pieceEntries.entry[i];
+        const std::string text = std::string(entry.bytes, entry.length) + (entry.addsSpace ? " " : "");
+        require(text == model.entryTexts[static_cast<size_t>(i)]);
+    }
+    require(static_cast<size_t>(pieceCutLines.count) == model.cutLines.size());
+    for (size_t k = 0; k < model.cutLines.size(); ++k) {
+        const CutLine& got = pieceCutLines.cut[k];
+        const CutLine& want = model.cutLines[k];
+        require(got.line == want.line && got.entries == want.entries && got.startsInHeader == want.startsInHeader &&
+                got.rest == want.rest);
+    }
+}
+
+// The vector marks against the plain ones on blocks starting every 61
+// bytes, so that blocks start at every offset to the vector's 16.
+void checkMarks(const uint8_t* data, size_t size) {
+#if GROUPDEAL_MARKS_SSE2
+    unsigned char block[kMarkBlockBytes];
+    for (size_t start = 0; start < size; start += 61) {
+        const size_t count = std::min(size - start, kMarkBlockBytes);
+        std::memset(block, '|', sizeof block);
+        std::memcpy(block, data + start, count);
+        require(markBlockSse2(block) == markBlockPlain(block));
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// A cheap hash of the input, for the piece size and the shift.
+uint32_t hashOf(const uint8_t* data, size_t size) {
+    uint32_t hash = 2166136261U;
+    for (size_t k = 0; k < size; ++k) {
+        hash = (hash ^ data[k]) * 16777619U;
+    }
+    return hash;
+}
+
+// The input with `count` CRs put in front, after a UTF-8 byte order mark:
+// the same roster, every byte after them moved along.
+std::string shiftedBy(const uint8_t* data, size_t size, size_t count) {
+    const size_t mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    std::string shifted(reinterpret_cast<const char*>(data), mark);
+    shifted.append(count, '\r');
+    shifted.append(reinterpret_cast<const char*>(data) + mark, size - mark);
+    return shifted;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -284,5 +403,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(model.accepted);
         checkAccepted(run, model);
     }
+
+    const uint32_t hash = hashOf(data, size);
+    const size_t piece = hash % 8 == 0 ? 1 : 1 + (hash >> 3) % 300;
+    checkLineReads(data, size, piece, model.lines);
+    checkEntryReads(data, size, piece, model);
+    // CRs after a UTF-8 mark change nothing the model sees; in front of a
+    // UTF-16 mark they would make it text.
+    if (!model.savedAsUtf16) {
+        const std::string shifted = shiftedBy(data, size, 1 + (hash >> 12) % (kMarkBlockBytes - 1));
+        const auto* shiftedData = reinterpret_cast<const uint8_t*>(shifted.data());
+        checkLineReads(shiftedData, shifted.size(), kReadBytes, model.lines);
+        checkEntryReads(shiftedData, shifted.size(), kReadBytes, model);
+    }
+    checkMarks(data, size);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_classes.h"
 #include "platform.h"
 
 const char kRosterName[] = "quelm.txt";
@@ -18,7 +19,13 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.fd = fd;
     roster.memory = static_cast<const unsigned char*>(bytes);
     roster.memoryLeft = size;
-    roster.start = 0;
+    roster.memoryPiece = kReadBytes;
+    roster.lineStart = 0;
+    roster.kept = 0;
+    roster.pending = 0;
+    roster.blockStart = 0;
+    roster.blockEnd = 0;
+    roster.marks = 0;
     roster.end = 0;
     roster.dataEnded = false;
     roster.atStart = true;
@@ -26,8 +33,6 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
     roster.readError = 0;
     roster.nextLine = 1;
     roster.lastLine = 0;
-    roster.nulFreeEnd = 0;
-    roster.barFreeEnd = 0;
 }
 
 // Takes up to `room` raw bytes into `to`; 0 at the end of the data, -1 on a
@@ -35,6 +40,7 @@ void startReading(Roster& roster, int fd, const void* bytes, size_t size) {
 long takeRawBytes(Roster& roster, unsigned char* to, size_t room) {
     if (roster.fd < 0) {
         size_t count = roster.memoryLeft < room ? roster.memoryLeft : room;
+        count = count < roster.memoryPiece ? count : roster.memoryPiece;
         std::memcpy(to, roster.memory, count);
         roster.memory += count;
         roster.memoryLeft -= count;
@@ -86,63 +92,60 @@ bool isUtf16Mark(const unsigned char* bytes, size_t length) {
     return static_cast<long>(taken);
 }
 
-// Drops every CR from `bytes` in place; returns the length left.
-size_t dropCarriageReturns(unsigned char* bytes, size_t length) {
-    auto* cr = static_cast<unsigned char*>(std::memchr(bytes, '\r', length));
-    if (cr == nullptr) {
-        return length;
+// Makes room for a read of kReadBytes behind the data. The line being
+// taken closes up: its raw bytes move down behind its kept ones, and the
+// CRs dropped from it go. Delivered lines stay where they are, as entry
+// texts point into them, unless a reader going far past what a run reads
+// has filled the window with them: then they are given up.
+void makeRoom(Roster& roster) {
+    if (kRosterWindowBytes - roster.end >= kReadBytes) {
+        return;
     }
-    unsigned char* to = cr;
-    const unsigned char* from = cr + 1;
-    const unsigned char* stop = bytes + length;
-    while (from < stop) {
-        const auto* next = static_cast<const unsigned char*>(std::memchr(from, '\r', static_cast<size_t>(stop - from)));
-        const unsigned char* keepEnd = next != nullptr ? next : stop;
-        size_t keep = static_cast<size_t>(keepEnd - from);
-        std::memmove(to, from, keep);
-        to += keep;
-        from = keepEnd + 1;
+    // The block being visited now starts where the raw bytes do; the marks
+    // before that have all been visited.
+    if (roster.blockStart < roster.pending) {
+        size_t passed = roster.pending - roster.blockStart;
+        roster.marks = passed < kMarkBlockBytes ? roster.marks >> passed : 0;
+        roster.blockStart = roster.pending;
     }
-    return static_cast<size_t>(to - bytes);
+    size_t rawBytes = roster.end - roster.pending;
+    if (roster.lineStart + roster.kept + rawBytes + kReadBytes > kRosterWindowBytes) {
+        std::memmove(roster.window, roster.window + roster.lineStart, roster.kept);
+        roster.lineStart = 0;
+    }
+    size_t to = roster.lineStart + roster.kept;
+    std::memmove(roster.window + to, roster.window + roster.pending, rawBytes);
+    size_t shift = roster.pending - to;
+    roster.pending -= shift;
+    roster.blockStart -= shift;
+    roster.blockEnd -= shift;
+    roster.end -= shift;
 }
 
-// Takes further bytes into the window, translated. False once nothing more
-// can come: the data has ended or a read has failed. Kept out of line: a
-// run calls it a few times, while the line reading around it runs per line.
+// Takes further bytes into the window as they come. False once nothing
+// more can come: the data has ended or a read has failed. Kept out of
+// line: a run calls it once or a few times, while the line reading around
+// it runs per byte that matters.
 [[gnu::noinline]] bool takeMoreData(Roster& roster) {
     if (roster.dataEnded) {
         return false;
     }
-    if (sizeof roster.window - roster.end < kLineBytes) {
-        // Only a reader going far past what a run reads gets here; entry
-        // texts in the window would move with it.
-        std::memmove(roster.window, roster.window + roster.start, roster.end - roster.start);
-        roster.end -= roster.start;
-        roster.start = 0;
-        roster.nulFreeEnd = 0;
-        roster.barFreeEnd = 0;
-    }
+    makeRoom(roster);
     unsigned char* fresh = roster.window + roster.end;
-    size_t room = sizeof roster.window - roster.end;
+    size_t room = kRosterWindowBytes - roster.end;
     size_t want = room < kReadBytes ? room : kReadBytes;
     long got = roster.atStart ? takeFirstRawBytes(roster, fresh, want) : takeRawBytes(roster, fresh, want);
     if (got < 0) {
         // A failed read ends the data, and the line it interrupted is lost.
         roster.readError = errno != 0 ? errno : EIO;
         roster.dataEnded = true;
-        roster.start = roster.end = 0;
         return false;
     }
     if (got == 0) {
         roster.dataEnded = true;
         return false;
     }
-    size_t length = static_cast<size_t>(got);
-    if (const void* eof = std::memchr(fresh, kEndOfFileByte, length)) {
-        length = static_cast<size_t>(static_cast<const unsigned char*>(eof) - fresh);
-        roster.dataEnded = true;
-    }
-    roster.end += dropCarriageReturns(fresh, length);
+    roster.end += static_cast<size_t>(got);
     return true;
 }
 
@@ -204,6 +207,10 @@ void openRosterInMemory(Roster& roster, const void* bytes, size_t size) {
     startReading(roster, -1, bytes, size);
 }
 
+void setMemoryPiece(Roster& roster, size_t pieceBytes) {
+    roster.memoryPiece = pieceBytes > 0 ? pieceBytes : 1;
+}
+
 void closeRoster(Roster& roster) {
     // Nothing was written to the roster, so a failed close loses nothing.
     if (roster.fd >= 0) {
@@ -214,50 +221,150 @@ void closeRoster(Roster& roster) {
 
 namespace {
 
-// The length of the next line when the window holds all of it, else 0.
-size_t lineInWindow(const Roster& roster) {
-    const unsigned char* at = roster.window + roster.start;
-    size_t available = roster.end - roster.start;
-    size_t scan = available < kLineBytes ? available : kLineBytes;
-    if (const void* lineFeed = std::memchr(at, '\n', scan)) {
-        return static_cast<size_t>(static_cast<const unsigned char*>(lineFeed) - at) + 1;
+// The marks of the block of bytes taken in that starts at `start`: at most
+// 64 bytes, fewer where the data taken in so far ends. Sets `blockEnd`.
+inline uint64_t markBlockAt(const Roster& roster, size_t start, size_t& blockEnd) {
+    const size_t count = roster.end - start;
+    uint64_t marks = markBlock(roster.window + start);
+    if (count < kMarkBlockBytes) {
+        blockEnd = roster.end;
+        return marks & ((uint64_t{1} << count) - 1);
     }
-    return available >= kLineBytes ? kLineBytes : 0;
+    blockEnd = start + kMarkBlockBytes;
+    return marks;
 }
 
-// The length of the next line, taking in more data until the window holds
-// all of it; 0 when there is no further line.
-[[gnu::noinline]] size_t lineAfterMoreData(Roster& roster) {
-    while (takeMoreData(roster)) {
-        if (size_t length = lineInWindow(roster)) {
-            return length;
+// The window offset of the next marked byte not yet visited, marking
+// further blocks as needed but none that starts at `limit` or later. When
+// no marked byte comes first, blockEnd: then either blockEnd >= limit, or
+// blockEnd == end and every byte taken in has been looked at. The visiting
+// state is the caller's: the roster's own, or copies held while a line is
+// taken.
+inline size_t nextMark(const Roster& roster, size_t limit, uint64_t& marks, size_t& blockStart, size_t& blockEnd) {
+    while (marks == 0 && blockEnd < limit && blockEnd < roster.end) {
+        blockStart = blockEnd;
+        marks = markBlockAt(roster, blockStart, blockEnd);
+    }
+    return marks != 0 ? blockStart + static_cast<size_t>(__builtin_ctzll(marks)) : blockEnd;
+}
+
+// Puts the raw bytes window[pending, upTo) of the line being taken in place
+// behind its `kept` bytes, at lineStart. They stand there already until a
+// CR has been dropped; after that, the line moves down by the CRs dropped
+// before it.
+inline void keepRawBytes(Roster& roster, size_t& pending, size_t& kept, size_t upTo) {
+    const size_t count = upTo - pending;
+    const size_t to = roster.lineStart + kept;
+    if (to != pending && count > 0) {
+        std::memmove(roster.window + to, roster.window + pending, count);
+    }
+    kept += count;
+    pending = upTo;
+}
+
+// Where an entry text taken from a line ends, given a "|" or NUL found
+// `offset` bytes into the line: the first byte is dropped unseen, and a
+// "|" as fifth byte becomes the space.
+inline bool endsEntryText(unsigned char byte, size_t offset) {
+    return offset != 0 && (byte == '\0' || (byte == '|' && offset != 4));
+}
+
+}  // namespace
+
+namespace {
+
+// Takes further bytes for the line being taken, whose visiting state the
+// caller holds: the state goes into the roster for the read, which may move
+// the bytes, and comes back. False when nothing more came.
+inline bool takeMoreForLine(Roster& roster, size_t& pending, size_t kept, uint64_t& marks, size_t& blockStart,
+                            size_t& blockEnd) {
+    roster.pending = pending;
+    roster.kept = kept;
+    roster.marks = marks;
+    roster.blockStart = blockStart;
+    roster.blockEnd = blockEnd;
+    const bool more = takeMoreData(roster);
+    pending = roster.pending;
+    marks = roster.marks;
+    blockStart = roster.blockStart;
+    blockEnd = roster.blockEnd;
+    return more;
+}
+
+// readLine, inlined where entries are read line after line.
+[[gnu::always_inline]] inline bool takeLine(Roster& roster, Line& line) {
+    // The visiting state is held here while the line is taken, and in the
+    // roster only across reads, which may move the bytes.
+    size_t pending = roster.pending;
+    size_t kept = 0;
+    uint64_t marks = roster.marks;
+    size_t blockStart = roster.blockStart;
+    size_t blockEnd = roster.blockEnd;
+    // Where the line ends in the raw bytes, and where a text taken from it
+    // would end; kLineBytes while no "|" or NUL has been found to end it.
+    size_t lineEnd = 0;
+    size_t textEnd = kLineBytes;
+    for (;;) {
+        // The raw offset at which the line holds 255 bytes.
+        const size_t limit = pending + (kLineBytes - kept);
+        const size_t at = nextMark(roster, limit, marks, blockStart, blockEnd);
+        if (at >= limit) {
+            lineEnd = limit;
+            break;
+        }
+        if (at == roster.end) {
+            if (takeMoreForLine(roster, pending, kept, marks, blockStart, blockEnd)) {
+                continue;
+            }
+            if (roster.readError != 0) {
+                return false;
+            }
+            lineEnd = roster.end;  // a last line without a line feed, or none
+            break;
+        }
+        const unsigned char byte = roster.window[at];
+        marks &= marks - 1;
+        if (byte == '\n') {
+            lineEnd = at + 1;
+            break;
+        }
+        if (byte == '\r') {
+            keepRawBytes(roster, pending, kept, at);
+            pending = at + 1;
+        } else if (byte == kEndOfFileByte) {
+            roster.end = at;
+            roster.dataEnded = true;
+            blockEnd = at;
+            marks = 0;
+        } else if (textEnd == kLineBytes && endsEntryText(byte, kept + (at - pending))) {
+            textEnd = kept + (at - pending);
         }
     }
-    if (roster.readError != 0) {
-        return 0;
+    keepRawBytes(roster, pending, kept, lineEnd);
+    roster.pending = pending;
+    roster.kept = 0;
+    roster.marks = marks;
+    roster.blockStart = blockStart;
+    roster.blockEnd = blockEnd;
+    if (kept == 0) {
+        return false;  // the data has ended
     }
-    return roster.end - roster.start;  // a last line without a line feed, or none
+    line.bytes = reinterpret_cast<char*>(roster.window + roster.lineStart);
+    line.length = kept;
+    line.number = roster.nextLine;
+    line.textEnd = textEnd < kept ? textEnd : kept;
+    roster.lineStart += kept;
+    roster.lastLine = roster.nextLine;
+    if (line.bytes[kept - 1] == '\n') {
+        ++roster.nextLine;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool readLine(Roster& roster, Line& line) {
-    size_t length = lineInWindow(roster);
-    if (length == 0) {
-        length = lineAfterMoreData(roster);
-        if (length == 0) {
-            return false;
-        }
-    }
-    line.bytes = reinterpret_cast<char*>(roster.window + roster.start);
-    line.length = length;
-    line.number = roster.nextLine;
-    roster.start += length;
-    roster.lastLine = roster.nextLine;
-    if (line.bytes[length - 1] == '\n') {
-        ++roster.nextLine;
-    }
-    return true;
+    return takeLine(roster, line);
 }
 
 bool parseHeaderValue(const char* bytes, size_t length, int32_t& value) {
@@ -318,26 +425,19 @@ bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complai
 
 namespace {
 
-// Starts the entry text of a line whose text, `length` bytes at `text`,
-// holds no NUL. The fifth byte of the line is a separator and becomes a
-// space. A text of exactly three bytes ends there: it gains the space, as
+// Turns an entry line into its entry text, in place. The text is the line
+// after its first byte, up to the end the line reading found (before a NUL
+// or a "|"). Its fourth byte, the line's fifth, is a separator and becomes
+// a space; a text of exactly three bytes ends there and gains the space, as
 // it would in storage that was zero-filled beforehand.
-void startEntryText(char* text, size_t length, EntryText& entry) {
+void takeEntryText(const Line& line, EntryText& entry) {
+    char* text = line.bytes + 1;
+    size_t length = line.textEnd - 1;
     entry.bytes = text;
     entry.length = static_cast<uint16_t>(length);
     entry.addsSpace = length == 3;
     if (length >= 4) {
         text[3] = ' ';
-    }
-}
-
-// Ends the entry text before its first "|", `bar` bytes into it (the
-// length when it has none). Looked for after the space is in place, a "|"
-// that was the fifth byte is gone and cuts nothing.
-void cutEntryTextAt(size_t bar, EntryText& entry) {
-    if (bar < entry.length) {
-        entry.length = static_cast<uint16_t>(bar);
-        entry.addsSpace = false;
     }
 }
 
@@ -395,55 +495,47 @@ bool takesWithoutWaiting(const Roster& roster) {
     return roster.fd < 0 || isPlainFile(roster.fd);
 }
 
-// Whether the line of the last line read goes on after it. Only a run whose
-// last entry ends a 255-byte read without a line feed asks.
+// Whether the line of the last line read goes on after it: whether any
+// byte but a CR comes before the data ends. Only a run whose last entry
+// ends a 255-byte read without a line feed asks.
 [[gnu::noinline]] LineRest restOfLine(Roster& roster) {
-    if (roster.start < roster.end) {
-        return kRestPastEntryCount;
-    }
-    if (!roster.dataEnded) {
+    for (;;) {
+        const size_t at = nextMark(roster, roster.pending + 1, roster.marks, roster.blockStart, roster.blockEnd);
+        if (at > roster.pending) {
+            return kRestPastEntryCount;  // a byte that is not marked
+        }
+        if (at < roster.end) {
+            const unsigned char byte = roster.window[at];
+            if (byte == kEndOfFileByte) {
+                roster.end = at;
+                roster.blockEnd = at;
+                roster.marks = 0;
+                roster.dataEnded = true;
+                return kLineReadWhole;
+            }
+            if (byte != '\r') {
+                return kRestPastEntryCount;
+            }
+            roster.marks &= roster.marks - 1;
+            roster.pending = at + 1;
+            continue;
+        }
+        // Every byte taken in has been looked at. Reads that bring only
+        // CRs bring nothing.
+        if (roster.dataEnded) {
+            break;
+        }
         if (!takesWithoutWaiting(roster)) {
             return kRestNotKnown;
         }
-        // Reads that bring only CRs bring nothing.
-        while (takeMoreData(roster)) {
-            if (roster.start < roster.end) {
-                return kRestPastEntryCount;
-            }
+        if (!takeMoreData(roster)) {
+            break;
         }
     }
     return roster.readError != 0 ? kRestNotKnown : kLineReadWhole;
 }
 
-// The window offset of the first `byte` in window[from, to), or `to`.
-// `freeEnd` keeps how far the window is known to lack the byte, and a search
-// goes on to the window's end: a byte that is rare in the roster is then
-// looked for once, not line by line. Lines are taken in order, so `from`
-// never goes back.
-size_t findInWindow(const Roster& roster, size_t& freeEnd, unsigned char byte, size_t from, size_t to) {
-    if (to <= freeEnd) {
-        return to;
-    }
-    size_t searchFrom = freeEnd > from ? freeEnd : from;
-    const void* found = std::memchr(roster.window + searchFrom, byte, roster.end - searchFrom);
-    freeEnd = found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - roster.window) : roster.end;
-    return freeEnd < to ? freeEnd : to;
-}
-
 }  // namespace
-
-void normaliseEntry(const Line& line, EntryText& entry) {
-    // The first byte of the line is dropped unseen; the text is the rest up
-    // to the first NUL.
-    char* text = line.bytes + 1;
-    size_t length = line.length - 1;
-    if (const void* nul = std::memchr(text, '\0', length)) {
-        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
-    }
-    startEntryText(text, length, entry);
-    const void* bar = std::memchr(text, '|', length);
-    cutEntryTextAt(bar != nullptr ? static_cast<size_t>(static_cast<const char*>(bar) - text) : length, entry);
-}
 
 int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, CutLines& cutLines,
                     Complaint& complaint) {
@@ -454,14 +546,8 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Cut
     const int32_t firstLine = roster.nextLine;
     const bool continuesHeader = roster.nextLine == roster.lastLine;
     Line line{};
-    while (stored < entryCount && stored < kMaxEntries && readLine(roster, line)) {
-        // As normaliseEntry does, with the NUL and "|" found by searches
-        // over the window rather than over each line.
-        EntryText& entry = entries.entry[stored];
-        auto textStart = static_cast<size_t>(reinterpret_cast<unsigned char*>(line.bytes) - roster.window) + 1;
-        size_t textEnd = findInWindow(roster, roster.nulFreeEnd, '\0', textStart, textStart + line.length - 1);
-        startEntryText(line.bytes + 1, textEnd - textStart, entry);
-        cutEntryTextAt(findInWindow(roster, roster.barFreeEnd, '|', textStart, textEnd) - textStart, entry);
+    while (stored < entryCount && stored < kMaxEntries && takeLine(roster, line)) {
+        takeEntryText(line, entries.entry[stored]);
         ++stored;
     }
     if (stored < entryCount) {
@@ -484,7 +570,7 @@ int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, Cut
     // The last entry's read ends where the window's undelivered data starts.
     const char* lastRead = stored > 0 ? entries.entry[stored - 1].bytes - 1 : nullptr;
     if (lastRead != nullptr &&
-        static_cast<size_t>(reinterpret_cast<const char*>(roster.window) + roster.start - lastRead) == kLineBytes &&
+        static_cast<size_t>(reinterpret_cast<const char*>(roster.window) + roster.lineStart - lastRead) == kLineBytes &&
         lastRead[kLineBytes - 1] != '\n') {
         // The last entry is 255 bytes of a line with no line feed yet.
         noteRestOfLine(cutLines, roster.lastLine, restOfLine(roster));

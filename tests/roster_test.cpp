@@ -23,24 +23,28 @@ namespace {
 
 using Bytes = std::string;
 
-// A roster read from its own copy of `bytes`, which it reads lazily.
+// A roster read from its own copy of `bytes`, which it reads lazily, at
+// most `piece` bytes at a time (0: in reads of the program's size).
 struct MemoryRoster {
     Bytes bytes;
     std::unique_ptr<Roster> roster = std::make_unique<Roster>();
 
-    explicit MemoryRoster(Bytes data) : bytes(std::move(data)) {
+    MemoryRoster(Bytes data, size_t piece) : bytes(std::move(data)) {
         openRosterInMemory(*roster, bytes.data(), bytes.size());
+        if (piece != 0) {
+            setMemoryPiece(*roster, piece);
+        }
     }
     Roster& operator*() { return *roster; }
 };
 
-std::unique_ptr<MemoryRoster> rosterOf(const Bytes& bytes) {
-    return std::make_unique<MemoryRoster>(bytes);
+std::unique_ptr<MemoryRoster> rosterOf(const Bytes& bytes, size_t piece = 0) {
+    return std::make_unique<MemoryRoster>(bytes, piece);
 }
 
 // Every line read of a roster, in order, with the file line each began in.
-std::vector<std::pair<Bytes, int>> linesOf(const Bytes& bytes) {
-    auto roster = rosterOf(bytes);
+std::vector<std::pair<Bytes, int>> linesOf(const Bytes& bytes, size_t piece = 0) {
+    auto roster = rosterOf(bytes, piece);
     std::vector<std::pair<Bytes, int>> lines;
     Line line{};
     while (readLine(**roster, line)) {
@@ -216,12 +220,14 @@ Bytes textOf(const EntryText& entry) {
     return Bytes(entry.bytes, entry.length) + (entry.addsSpace ? " " : "");
 }
 
-// The entry text that one line read makes.
-Bytes entryTextOf(Bytes lineBytes) {
-    Line line{lineBytes.data(), lineBytes.size(), 3};
-    EntryText entry{};
-    normaliseEntry(line, entry);
-    return textOf(entry);
+// The entry text that one line read makes, read as a roster's only entry.
+Bytes entryTextOf(const Bytes& lineBytes) {
+    auto roster = rosterOf(lineBytes);
+    auto entries = std::make_unique<EntryTable>();
+    auto cutLines = std::make_unique<CutLines>();
+    Complaint complaint{};
+    EXPECT_EQ(readEntries(**roster, 1, *entries, *cutLines, complaint), 1) << lineBytes;
+    return textOf(entries->entry[0]);
 }
 
 // Entry lines and the texts they make: each one on its own, and all of
@@ -255,7 +261,7 @@ const std::vector<std::pair<Bytes, Bytes>> kEntryCases = {
     {Bytes("#\0|c\n", 5), ""},
 };
 
-TEST(NormaliseEntry, DropsFirstByteSpacesFifthAndCutsAtBar) {
+TEST(ReadEntries, DropFirstByteSpaceFifthAndCutAtBar) {
     for (const auto& c : kEntryCases) {
         EXPECT_EQ(entryTextOf(c.first), c.second) << c.first;
     }
@@ -409,8 +415,8 @@ std::vector<Cut> cutsOf(const CutLines& cutLines) {
 }
 
 // Reads a whole roster as a run does and returns the cut lines it found.
-std::vector<Cut> cutsReading(const Bytes& bytes) {
-    auto memory = rosterOf(bytes);
+std::vector<Cut> cutsReading(const Bytes& bytes, size_t piece = 0) {
+    auto memory = rosterOf(bytes, piece);
     int32_t entryCount = 0;
     int32_t groupSize = 0;
     Complaint complaint{};
@@ -534,18 +540,20 @@ TEST(ReadEntries, CutLinesAcrossReadsAndTheWindow) {
 }
 
 TEST(ReadEntries, LastEntryEndsExactlyWhereAReadEnds) {
-    // The last entry's 255 bytes end the first 64 KiB read: the reader must
-    // read on to tell whether its line goes on.
+    // The roster comes in pieces of 64 KiB, as from a pipe, and the last
+    // entry's 255 bytes end the first: the reader must read on to tell
+    // whether its line goes on.
+    constexpr size_t kPiece = size_t{64} << 10;
     const Bytes header = "328\n1\n";
     Bytes head = header;
     int32_t lines = 2;
-    for (size_t room = kReadBytes - header.size() - kLineBytes; room > 0; ++lines) {
+    for (size_t room = kPiece - header.size() - kLineBytes; room > 0; ++lines) {
         size_t length = std::min<size_t>(room, 200);
         head += entryOf(length - 1) + "\n";
         room -= length;
     }
     head += entryOf(kLineBytes);
-    ASSERT_EQ(head.size(), kReadBytes);
+    ASSERT_EQ(head.size(), kPiece);
     ASSERT_EQ(lines, 329);  // 327 entry lines, then the last entry's line 330
     struct {
         const char* name;
@@ -554,11 +562,13 @@ TEST(ReadEntries, LastEntryEndsExactlyWhereAReadEnds) {
     } const cases[] = {
         {"the roster ends", "", {}},
         {"a line feed follows", "\n", {Cut{330, 1, false, kRestPastEntryCount}}},
-        {"a read of only CRs, then the end", Bytes(kReadBytes + 7, '\r'), {}},
-        {"a read of only CRs, then a byte", Bytes(kReadBytes + 7, '\r') + "z", {Cut{330, 1, false, kRestPastEntryCount}}},
+        {"a piece of only CRs, then the end", Bytes(kPiece + 7, '\r'), {}},
+        {"a piece of only CRs, then a byte", Bytes(kPiece + 7, '\r') + "z", {Cut{330, 1, false, kRestPastEntryCount}}},
+        {"CRs, then 0x1A", Bytes(kPiece + 7, '\r') + "\x1A" "z", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cutsReading(head + c.after), c.cuts) << c.name;
+        EXPECT_EQ(cutsReading(head + c.after, kPiece), c.cuts) << c.name;
+        EXPECT_EQ(cutsReading(head + c.after), c.cuts) << c.name << " (in one read)";
     }
 }
 
