@@ -82,11 +82,51 @@ const char* entriesWord(int32_t count) {
     return count == 1 ? "entry" : "entries";
 }
 
-// One warning for each roster line that was cut into several entries: the
-// deal goes on, but what should have been one entry is several, and the
-// roster's last lines may lie past the entry count.
+// Cut lines named one by one; more are summed up in one further line, so
+// that a roster of long lines does not bury the other messages.
+constexpr int32_t kNamedCutLines = 10;
+
+// One line for the cut lines from `first` on: how many, the entries read
+// from them and the span of lines they lie in.
+void reportFurtherCutLines(Messages& messages, const CutLines& cutLines, int32_t first) {
+    const int32_t lines = cutLines.count - first;
+    int32_t entries = 0;
+    for (int32_t k = first; k < cutLines.count; ++k) {
+        entries += cutLines.cut[k].entries;
+    }
+    const CutLine& last = cutLines.cut[cutLines.count - 1];
+    char span[48];
+    if (lines == 1) {
+        (void)std::snprintf(span, sizeof span, "line %d", static_cast<int>(last.line));
+    } else {
+        (void)std::snprintf(span, sizeof span, "lines %d to %d", static_cast<int>(cutLines.cut[first].line),
+                            static_cast<int>(last.line));
+    }
+    char reason[200];
+    const char* more = lines == 1 ? "more line over 255 bytes was cut" : "more lines over 255 bytes were cut";
+    if (last.rest == kLineReadWhole) {
+        (void)std::snprintf(reason, sizeof reason, "%d %s into %d entries (%s)", static_cast<int>(lines), more,
+                            static_cast<int>(entries), span);
+    } else {
+        // The last line's reading stopped at the entry count, or at what a
+        // pipe had handed over: only the entries read are counted.
+        char rest[64] = "";
+        if (last.rest == kRestPastEntryCount) {
+            (void)std::snprintf(rest, sizeof rest, ", the rest of line %d lies past the entry count",
+                                static_cast<int>(last.line));
+        }
+        (void)std::snprintf(reason, sizeof reason, "%d %s: %d %s read from %s (%s)%s", static_cast<int>(lines), more,
+                            static_cast<int>(entries), entriesWord(entries), lines == 1 ? "it" : "them", span, rest);
+    }
+    report(messages, kRosterName, 0, reason, 0);
+}
+
+// A warning for each roster line that was cut into several entries, the
+// first ten by name: the deal goes on, but what should have been one entry
+// is several, and the roster's last lines may lie past the entry count.
 void reportCutLines(Messages& messages, const CutLines& cutLines) {
-    for (int32_t k = 0; k < cutLines.count; ++k) {
+    const int32_t named = cutLines.count < kNamedCutLines ? cutLines.count : kNamedCutLines;
+    for (int32_t k = 0; k < named; ++k) {
         const CutLine& cut = cutLines.cut[k];
         char reason[160];
         constexpr char kCut[] = "line over 255 bytes (line feed included) was cut";
@@ -98,6 +138,9 @@ void reportCutLines(Messages& messages, const CutLines& cutLines) {
                                 cut.rest == kRestPastEntryCount ? ", the rest lies past the entry count" : "");
         }
         report(messages, kRosterName, cut.line, reason, 0);
+    }
+    if (cutLines.count > named) {
+        reportFurtherCutLines(messages, cutLines, named);
     }
 }
 

@@ -207,4 +207,47 @@ TEST(ReadSecond, TakesDigitsFromZeroToTheLatestSecond) {
     }
 }
 
+TEST(DealRosterInMemory, CutLinesPastTheTenthAreSummedUpInOneLine) {
+    // Lines of 259 bytes and a line feed, each read as two entries; groups
+    // of 63 leave nothing out. The first ten cut lines are named, the rest
+    // summed up: how many, the entries read from them, the lines they span.
+    const auto cutRoster = [](int32_t entryCount, int32_t lines) {
+        Bytes roster = std::to_string(entryCount) + "\n63\n";
+        for (int32_t i = 0; i < lines; ++i) {
+            roster += "#" + std::to_string(1000 + i).substr(1) + ":" + Bytes(254, 'c') + "\n";
+        }
+        return roster;
+    };
+    const auto named = [](int32_t lines) {
+        Bytes messages;
+        for (int32_t line = 3; line < 3 + lines; ++line) {
+            messages += "groupdeal: quelm.txt:" + std::to_string(line) +
+                        ": line over 255 bytes (line feed included) was cut into 2 entries\n";
+        }
+        return messages;
+    };
+    const struct {
+        const char* name;
+        Bytes roster;
+        Bytes messages;
+    } cases[] = {
+        {"ten cut lines, each named", cutRoster(20, 10), named(10)},
+        {"eleven: the eleventh summed up", cutRoster(22, 11),
+         named(10) + "groupdeal: quelm.txt: 1 more line over 255 bytes was cut into 2 entries (line 13)\n"},
+        {"five hundred", cutRoster(1000, 1000),
+         named(10) + "groupdeal: quelm.txt: 490 more lines over 255 bytes were cut into 980 entries (lines 13 to 502)\n"},
+        {"the entry count ends the eleventh", cutRoster(21, 11),
+         named(10) + "groupdeal: quelm.txt: 1 more line over 255 bytes was cut: 1 entry read from it (line 13), "
+                     "the rest of line 13 lies past the entry count\n"},
+        {"the entry count ends the last of eleven more", cutRoster(41, 30),
+         named(10) + "groupdeal: quelm.txt: 11 more lines over 255 bytes were cut: 21 entries read from them "
+                     "(lines 13 to 23), the rest of line 23 lies past the entry count\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = dealInMemory(c.roster, 1);
+        EXPECT_EQ(outcome.code, kCompleted) << c.name;
+        EXPECT_EQ(outcome.messages, c.messages) << c.name;
+    }
+}
+
 }  // namespace
