@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "byte_classes.h"
 #include "roster.h"
 
 namespace {
@@ -79,6 +80,70 @@ TEST(ReadLine, TranslatesTextAsRead) {
     };
     for (const LineCase& c : cases) {
         EXPECT_EQ(linesOf(c.roster), c.lines) << c.name;
+    }
+}
+
+// Sizes of the pieces a roster is taken in by the tests that read it as a
+// pipe may hand it over: every size up to two blocks of marks and a byte,
+// so that each byte of a case falls on either side of a read's end and of
+// a block's, and sizes around a line read.
+std::vector<size_t> pieceSizes() {
+    std::vector<size_t> sizes;
+    for (size_t size = 1; size <= 2 * kMarkBlockBytes + 1; ++size) {
+        sizes.push_back(size);
+    }
+    for (size_t size : {kLineBytes - 1, kLineBytes, kLineBytes + 1, size_t{1000}}) {
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+TEST(ReadLine, SameLinesInPiecesOfAnySize) {
+    // Each case of TranslatesTextAsRead behind CRs and bytes that move it
+    // along, taken in pieces: a CR, a CR LF, a 0x1A or a line's 255th byte
+    // right before or after the end of a read or of a block changes nothing.
+    const Bytes longLine(300, 'x');
+    const Bytes crs(70, '\r');
+    const LineCase cases[] = {
+        {"CR LF", crs + "a\r\nbc\r\n", {{"a\n", 1}, {"bc\n", 2}}},
+        {"CRs inside and between lines", crs + "a\rb\n\r\r\rc\n", {{"ab\n", 1}, {"c\n", 2}}},
+        {"0x1A mid-line", crs + "a\nbc\x1A" "d\ne\n", {{"a\n", 1}, {"bc", 2}}},
+        {"CR LF after 255 bytes", crs + Bytes(255, 'y') + "\r\n", {{Bytes(255, 'y'), 1}, {"\n", 1}}},
+        {"CR LF after 254 bytes", crs + Bytes(254, 'y') + "\r\n", {{Bytes(254, 'y') + "\n", 1}}},
+        {"CRs across a long line", crs + longLine.substr(0, 200) + crs + longLine.substr(200) + "\nz",
+         {{longLine.substr(0, 255), 1}, {Bytes(45, 'x') + "\n", 1}, {"z", 2}}},
+        {"bars and NULs", crs + Bytes("#ab|c\0d\r\n|\n", 11), {{Bytes("#ab|c\0d\n", 8), 1}, {"|\n", 2}}},
+        {"UTF-8 mark, then CRs", "\xEF\xBB\xBF" + crs + "a\n", {{"a\n", 1}}},
+    };
+    for (const LineCase& c : cases) {
+        for (size_t piece : pieceSizes()) {
+            EXPECT_EQ(linesOf(c.roster, piece), c.lines) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(MarkBlock, VectorAndPlainMarkTheSameBytes) {
+    // Every byte value at every place of a block, among bytes that are
+    // marked and bytes that are not.
+    for (int value = 0; value < 256; ++value) {
+        for (size_t at = 0; at < kMarkBlockBytes; ++at) {
+            for (unsigned char fill : {static_cast<unsigned char>('a'), static_cast<unsigned char>('|')}) {
+                unsigned char block[kMarkBlockBytes];
+                std::memset(block, fill, sizeof block);
+                block[at] = static_cast<unsigned char>(value);
+                uint64_t want = fill == '|' ? ~uint64_t{0} : 0;
+                const uint64_t bit = uint64_t{1} << at;
+                want = isMarkedByte(static_cast<unsigned char>(value)) ? want | bit : want & ~bit;
+                ASSERT_EQ(markBlockPlain(block), want) << value << " at " << at;
+#if GROUPDEAL_MARKS_SSE2
+                ASSERT_EQ(markBlockSse2(block), want) << value << " at " << at;
+#endif
+            }
+        }
+    }
+    // The marked bytes are exactly the control bytes and the bar.
+    for (int value = 0; value < 256; ++value) {
+        EXPECT_EQ(isMarkedByte(static_cast<unsigned char>(value)), value < 0x20 || value == '|') << value;
     }
 }
 
@@ -285,14 +350,16 @@ TEST(ReadEntries, NormaliseEveryLineAsOnItsOwn) {
         }
     }
     for (const auto& r : rosters) {
-        auto roster = rosterOf(r.first);
-        auto entries = std::make_unique<EntryTable>();
-        auto cutLines = std::make_unique<CutLines>();
-        Complaint complaint{};
-        auto count = static_cast<int32_t>(r.second.size());
-        ASSERT_EQ(readEntries(**roster, count, *entries, *cutLines, complaint), count);
-        for (int32_t i = 0; i < count; ++i) {
-            EXPECT_EQ(textOf(entries->entry[i]), r.second[static_cast<size_t>(i)]) << r.first;
+        for (size_t piece : pieceSizes()) {
+            auto roster = rosterOf(r.first, piece);
+            auto entries = std::make_unique<EntryTable>();
+            auto cutLines = std::make_unique<CutLines>();
+            Complaint complaint{};
+            auto count = static_cast<int32_t>(r.second.size());
+            ASSERT_EQ(readEntries(**roster, count, *entries, *cutLines, complaint), count);
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(textOf(entries->entry[i]), r.second[static_cast<size_t>(i)]) << r.first << ", pieces of " << piece;
+            }
         }
     }
 }
@@ -519,6 +586,9 @@ TEST(ReadEntries, NotesEveryLineCutIntoSeveralEntries) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cutsReading(c.roster), c.cuts) << c.name;
+        for (size_t piece : {size_t{1}, size_t{63}, size_t{64}, kLineBytes, kLineBytes + 1}) {
+            EXPECT_EQ(cutsReading(c.roster, piece), c.cuts) << c.name << ", pieces of " << piece;
+        }
         int32_t entryCount = 0;
         ASSERT_TRUE(parseHeaderValue(c.roster.data() + (c.roster[0] == '\xEF' ? 3 : 0), 10, entryCount)) << c.name;
         EXPECT_EQ(expectedCuts(c.roster, entryCount), c.cuts) << c.name << " (the plain model)";
