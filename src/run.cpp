@@ -288,8 +288,8 @@ bool readSecond(const char* text, size_t length, int64_t& seconds, Messages& mes
     bool allowed = length > 0;
     for (size_t k = 0; k < length && allowed; ++k) {
         auto digit = static_cast<int64_t>(static_cast<unsigned char>(text[k])) - '0';
-        // Past the latest second the value stops growing: it is refused, and
-        // nothing can overflow however many digits follow.
+        // A digit that would take the value past the latest second refuses
+        // it and ends the loop, so nothing overflows however many follow.
         allowed = digit >= 0 && digit <= 9 && value <= (kLatestSecond - digit) / 10;
         value = value * 10 + digit;
     }
