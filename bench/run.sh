@@ -7,14 +7,26 @@
 #   groupdeal the release build of this program
 # For each it counts instructions (callgrind, children included), system
 # calls (strace -c -f), peak resident memory (GNU time %M) and the median
-# wall time (hyperfine), each also as a ratio to the floor, and prints the
-# table in markdown, also written to bench/results/latest.md.
+# wall time (hyperfine), each also as a ratio to the floor, and the lines
+# groupdeal writes on standard error; it prints the table in markdown, also
+# written to bench/results/latest.md.
+#
+# The rosters are the four shapes the reader is judged on: short lines with
+# LF, a typical roster saved on Windows (66-byte lines, CR LF), the longest
+# lines read whole (254 bytes and CR LF), and lines of 260 bytes that are
+# all cut in two.
+#
+# Wall time is measured in paired rounds: each round times the floor and
+# groupdeal one after the other (which goes first alternates), so a change
+# of load on the machine falls on both alike. groupdeal's "x floor" median
+# is the median over the rounds of its round median over the floor's; the
+# pipeline, a reference only, is timed in a pass of its own.
 #
 # Settings, from the environment:
 #   BENCH_ENTRIES  entries per roster (default 1000; groups stay 16)
-#   BENCH_RUNS     timed runs per program (default 300)
-#   BENCH_WARMUP   untimed runs before each round of them (default 30)
-#   BENCH_ROUNDS   rounds the timed runs are split into (default 5)
+#   BENCH_RUNS     timed runs of the floor and of groupdeal (default 300)
+#   BENCH_ROUNDS   paired rounds the timed runs are split into (default 30)
+#   BENCH_WARMUP   untimed runs of each before each round (default 5)
 #   BENCH_OUT      where the table goes (default bench/results/latest.md)
 #   BENCH_STRICT   1: exit 1 when groupdeal misses a target (default 0)
 set -euo pipefail
@@ -22,8 +34,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 entries=${BENCH_ENTRIES:-1000}
 runs=${BENCH_RUNS:-300}
-warmup=${BENCH_WARMUP:-30}
-rounds=${BENCH_ROUNDS:-5}
+warmup=${BENCH_WARMUP:-5}
+rounds=${BENCH_ROUNDS:-30}
+[ "$rounds" -le "$runs" ] || rounds=$runs
+perRound=$((runs / rounds))
+pipelineRuns=$((runs / 10 > 10 ? runs / 10 : 10))
 out=${BENCH_OUT:-$root/bench/results/latest.md}
 # The measuring moves between folders: a relative path is the caller's.
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
@@ -54,49 +69,49 @@ trap 'rm -rf "$work"' EXIT
 gcc -O2 -o "$work/floor" "$floor_source"
 
 # --- rosters -------------------------------------------------------------
-# short: lines of 15 bytes, text cut at "|"
-mkdir -p "$work/short" "$work/long" "$work/surplus" "$work/crlf"
+mkdir -p "$work/short" "$work/windows" "$work/long" "$work/cut"
+# short: LF line ends, lines of 15 bytes, text cut at "|"
 awk -v n="$entries" -v size="$group_size" 'BEGIN {
   print n; print size
   for (i = 1; i <= n; i++) printf "S%04d,Name %d|x\n", i % 10000, i
 }' >"$work/short/quelm.txt"
-# long: lines of 254 bytes, the longest a line can be and still be read whole
+# windows: CR LF line ends, lines of 66 bytes, a name and a remark after "|"
 awk -v n="$entries" -v size="$group_size" 'BEGIN {
-  print n; print size
+  printf "%d\r\n%d\r\n", n, size
+  pad = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789"
+  for (i = 1; i <= n; i++) {
+    line = sprintf("#%04d:Student %d %s", i % 10000, i, pad)
+    printf "%s|%s\r\n", substr(line, 1, 50), substr(pad, 1, 13)
+  }
+}' >"$work/windows/quelm.txt"
+# long: CR LF line ends, lines of 254 bytes, the longest read whole
+awk -v n="$entries" -v size="$group_size" 'BEGIN {
+  printf "%d\r\n%d\r\n", n, size
   pad = "abcdefghijklmnopqrstuvwxyz0123456789"
   for (i = 1; i <= n; i++) {
     line = sprintf("L%04d,Entry %d ", i % 10000, i)
     while (length(line) < 254) line = line pad
-    print substr(line, 1, 254)
+    printf "%s\r\n", substr(line, 1, 254)
   }
 }' >"$work/long/quelm.txt"
-# surplus: the short lines, then as many surplus lines again, which a run
-# must not need to read
+# cut: LF line ends, lines of 260 bytes, each read as two entries, so the
+# entries end half-way down the roster
 awk -v n="$entries" -v size="$group_size" 'BEGIN {
   print n; print size
-  for (i = 1; i <= n; i++) printf "S%04d,Name %d|x\n", i % 10000, i
-  for (i = 1; i <= n; i++) printf "X%04d,Surplus %d\n", i % 10000, i
-}' >"$work/surplus/quelm.txt"
-# crlf: CR LF line ends, lines of 8 to 80 bytes, every third with "|"
-awk -v n="$entries" -v size="$group_size" 'BEGIN {
-  printf "%d\r\n%d\r\n", n, size
-  pad = "abcdefghijklmnopqrstuvwxyz"
+  pad = "abcdefghijklmnopqrstuvwxyz0123456789"
   for (i = 1; i <= n; i++) {
-    line = sprintf("M%04d,%d ", i % 10000, i)
-    want = 8 + (i * 37) % 73
-    while (length(line) < want) line = line pad
-    line = substr(line, 1, want)
-    if (i % 3 == 0) line = line "|note"
-    printf "%s\r\n", line
+    line = sprintf("C%04d,Entry %d ", i % 10000, i)
+    while (length(line) < 259) line = line pad
+    print substr(line, 1, 259)
   }
-}' >"$work/crlf/quelm.txt"
-rosters=(short long surplus crlf)
+}' >"$work/cut/quelm.txt"
+rosters=(short windows long cut)
 describe() {
   case "$1" in
-    short) echo "$entries entries, 15-byte lines" ;;
-    long) echo "$entries entries, 254-byte lines" ;;
-    surplus) echo "$entries entries, 15-byte lines, $entries surplus lines" ;;
-    crlf) echo "$entries entries, 8- to 80-byte lines, CR LF" ;;
+    short) echo "$entries entries, 15-byte lines, LF" ;;
+    windows) echo "$entries entries, 66-byte lines, CR LF" ;;
+    long) echo "$entries entries, 254-byte lines, CR LF" ;;
+    cut) echo "$entries entries, 260-byte lines, every line cut" ;;
   esac
 }
 
@@ -163,78 +178,100 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'
 }
 
-declare -A instructions calls memory median
+# The median of the numbers on standard input, one a line.
+medianOf() {
+  sort -g | awk '{ t[NR] = $1 } END { if (NR == 0) print 0; else print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'
+}
+
+declare -A instructions calls memory median messages
+declare -A pairedRatio
 for roster in "${rosters[@]}"; do
   cd "$work/$roster"
   echo "bench: $(describe "$roster"): counting"
   for name in "${names[@]}"; do
-    run "$name" >/dev/null 2>&1 || fail "$name failed on the $roster roster"
+    run "$name" >/dev/null 2>"$work/stderr" || fail "$name failed on the $roster roster"
+    [ "$name" = groupdeal ] && messages[$roster]=$(wc -l <"$work/stderr")
     instructions[$roster,$name]=$(countInstructions "$name")
     calls[$roster,$name]=$(countSystemCalls "$name")
     memory[$roster,$name]=$(peakMemory "$name")
   done
-  # The runs are split into rounds, each round starting with another
-  # program, so that a change of load on the machine falls on all three
-  # alike; the median is taken over the runs of all rounds.
-  echo "bench: $(describe "$roster"): timing, $runs runs each in $rounds rounds"
-  for name in "${names[@]}"; do : >"$work/$roster.$name.times"; done
+
+  echo "bench: $(describe "$roster"): timing the floor and groupdeal, $runs runs each in $rounds paired rounds"
+  : >"$work/$roster.floor.times"
+  : >"$work/$roster.groupdeal.times"
+  : >"$work/$roster.ratios"
   for ((round = 0; round < rounds; round++)); do
-    order=("${names[@]:round % 3}" "${names[@]:0:round % 3}")
+    if ((round % 2 == 0)); then order=(floor groupdeal); else order=(groupdeal floor); fi
     arguments=()
     for name in "${order[@]}"; do arguments+=(--command-name "$name" "$(commandLine "$name")"); done
-    hyperfine -N --style none --warmup "$warmup" --runs "$((runs / rounds))" --export-json "$work/$roster.json" \
+    hyperfine -N --style none --warmup "$warmup" --runs "$perRound" --export-json "$work/round.json" \
       "${arguments[@]}" >/dev/null 2>"$work/hyperfine.log" ||
       { cat "$work/hyperfine.log" >&2; fail "hyperfine failed on the $roster roster"; }
-    for name in "${names[@]}"; do
-      timesOf "$name" <"$work/$roster.json" >>"$work/$roster.$name.times"
+    for name in floor groupdeal; do
+      timesOf "$name" <"$work/round.json" >"$work/round.$name.times"
+      cat "$work/round.$name.times" >>"$work/$roster.$name.times"
     done
+    awk -v g="$(medianOf <"$work/round.groupdeal.times")" -v f="$(medianOf <"$work/round.floor.times")" \
+      'BEGIN { if (f > 0) print g / f }' >>"$work/$roster.ratios"
   done
+  echo "bench: $(describe "$roster"): timing the pipeline, $pipelineRuns runs"
+  hyperfine -N --style none --warmup 3 --runs "$pipelineRuns" --export-json "$work/pipeline.json" \
+    --command-name pipeline "$(commandLine pipeline)" >/dev/null 2>"$work/hyperfine.log" ||
+    { cat "$work/hyperfine.log" >&2; fail "hyperfine failed on the pipeline for the $roster roster"; }
+  timesOf pipeline <"$work/pipeline.json" >"$work/$roster.pipeline.times"
   for name in "${names[@]}"; do
-    median[$roster,$name]=$(sort -g "$work/$roster.$name.times" |
-      awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f", m * 1000 }')
+    median[$roster,$name]=$(medianOf <"$work/$roster.$name.times" | awk '{ printf "%.3f", $1 * 1000 }')
   done
+  pairedRatio[$roster]=$(medianOf <"$work/$roster.ratios" | awk '{ printf "%.2f", $1 }')
 done
 
 # --- table ---------------------------------------------------------------
 table="$work/table.md"
 {
-  echo "| roster | program | instructions | x floor | system calls | x floor | peak RSS KiB | x floor | median ms | x floor |"
-  echo "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+  echo "| roster | program | instructions | x floor | system calls | x floor | peak RSS KiB | x floor | median ms | x floor | standard error lines |"
+  echo "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
   for roster in "${rosters[@]}"; do
     for name in "${names[@]}"; do
       i=${instructions[$roster,$name]} c=${calls[$roster,$name]} m=${memory[$roster,$name]} t=${median[$roster,$name]}
-      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$(describe "$roster")" "$name" \
+      timeRatio=$(ratio "$t" "${median[$roster,floor]}")
+      [ "$name" = groupdeal ] && timeRatio=${pairedRatio[$roster]}
+      stderrLines=-
+      [ "$name" = groupdeal ] && stderrLines=${messages[$roster]}
+      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$(describe "$roster")" "$name" \
         "$i" "$(ratio "$i" "${instructions[$roster,floor]}")" \
         "$c" "$(ratio "$c" "${calls[$roster,floor]}")" \
         "$m" "$(ratio "$m" "${memory[$roster,floor]}")" \
-        "$t" "$(ratio "$t" "${median[$roster,floor]}")"
+        "$t" "$timeRatio" "$stderrLines"
     done
   done
   echo
-  echo "$(uname -srm), $(gcc --version | head -n 1), $(nproc) cores; median of $runs runs in $rounds rounds, each after $warmup warm-up runs."
+  echo "$(uname -srm), $(gcc --version | head -n 1), $(nproc) cores; floor and groupdeal: $runs runs each in $rounds paired rounds, each after $warmup warm-up runs; groupdeal's median x floor is the median of the rounds' ratios; pipeline: $pipelineRuns runs."
 } >"$table"
 
 # --- targets -------------------------------------------------------------
-# groupdeal against the floor: instructions at most 3x (4x with 254-byte lines),
-# system calls at most 8 more, peak memory at most 1 MiB more, median wall
-# time at most 1.15x; and below the pipeline on every figure.
+# groupdeal against the floor: instructions at most 2.5x on the short and
+# the Windows roster, 3x on 254-byte lines and 4x on the cut roster; system
+# calls at most one more; peak memory at most 1 MiB more; median wall time
+# at most 1.05x in paired rounds; and below the pipeline on every figure.
+instructionLimit() {
+  case "$1" in
+    short | windows) echo 2.5 ;;
+    long) echo 3.0 ;;
+    cut) echo 4.0 ;;
+  esac
+}
 missed=0
 {
   echo
   echo "Targets for groupdeal:"
   for roster in "${rosters[@]}"; do
     f=floor g=groupdeal p=pipeline
-    checks=()
-    # The instruction targets are set for short and for 254-byte lines; the
-    # CR LF roster is measured for what it shows, without one.
-    limit=3
-    [ "$roster" = long ] && limit=4
-    [ "$roster" = crlf ] ||
-      checks+=("instructions <= ${limit}x floor|$(awk -v g="${instructions[$roster,$g]}" -v f="${instructions[$roster,$f]}" -v l="$limit" 'BEGIN { print (g <= l * f) }')")
-    checks+=(
-      "system calls <= floor + 8|$(awk -v g="${calls[$roster,$g]}" -v f="${calls[$roster,$f]}" 'BEGIN { print (g <= f + 8) }')"
+    limit=$(instructionLimit "$roster")
+    checks=(
+      "instructions <= ${limit}x floor|$(awk -v g="${instructions[$roster,$g]}" -v f="${instructions[$roster,$f]}" -v l="$limit" 'BEGIN { print (g <= l * f) }')"
+      "system calls <= floor + 1|$(awk -v g="${calls[$roster,$g]}" -v f="${calls[$roster,$f]}" 'BEGIN { print (g <= f + 1) }')"
       "peak RSS <= floor + 1024 KiB|$(awk -v g="${memory[$roster,$g]}" -v f="${memory[$roster,$f]}" 'BEGIN { print (g <= f + 1024) }')"
-      "median <= 1.15x floor|$(awk -v g="${median[$roster,$g]}" -v f="${median[$roster,$f]}" 'BEGIN { print (g <= 1.15 * f) }')"
+      "median <= 1.05x floor in paired rounds|$(awk -v r="${pairedRatio[$roster]}" 'BEGIN { print (r <= 1.05) }')"
       "below the pipeline on every figure|$(awk -v gi="${instructions[$roster,$g]}" -v pi="${instructions[$roster,$p]}" \
         -v gc="${calls[$roster,$g]}" -v pc="${calls[$roster,$p]}" -v gm="${memory[$roster,$g]}" -v pm="${memory[$roster,$p]}" \
         -v gt="${median[$roster,$g]}" -v pt="${median[$roster,$p]}" 'BEGIN { print (gi < pi && gc < pc && gm < pm && gt < pt) }')"
