@@ -32,8 +32,16 @@ set(CMAKE_OBJCOPY ${GROUPDEAL_CROSS_TRIPLE}-objcopy CACHE FILEPATH "")
 # runner preloads this machine's libfaketime, which takes hold in qemu, whose
 # clock calls answer the emulated program's; -U LD_PRELOAD keeps the
 # emulated program's own loader from trying to load it too.
+#
+# A toolchain file may also set GROUPDEAL_QEMU_LOADER, the target's dynamic
+# loader, to have qemu start that, naming the program, rather than the
+# program itself (see cmake/i686-linux-gnu.toolchain.cmake).
 find_program(GROUPDEAL_QEMU qemu-${GROUPDEAL_QEMU_CPU})
 if(GROUPDEAL_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${GROUPDEAL_QEMU}" -L /usr/${GROUPDEAL_CROSS_TRIPLE})
-  set(GROUPDEAL_CROSS_LAUNCHER "${GROUPDEAL_QEMU} -L /usr/${GROUPDEAL_CROSS_TRIPLE} -U LD_PRELOAD")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${GROUPDEAL_QEMU}" -L /usr/${GROUPDEAL_CROSS_TRIPLE} -U LD_PRELOAD)
+  if(GROUPDEAL_QEMU_LOADER)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR
+         /usr/${GROUPDEAL_CROSS_TRIPLE}/lib/${GROUPDEAL_QEMU_LOADER} --library-path /usr/${GROUPDEAL_CROSS_TRIPLE}/lib)
+  endif()
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " GROUPDEAL_CROSS_LAUNCHER)
 endif()
