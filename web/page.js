@@ -34,6 +34,7 @@
   ];
 
   const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  const utf8Encoder = new TextEncoder();
 
   // The length of the valid UTF-8 sequence at bytes[at], or 0 when there is
   // none: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -103,7 +104,7 @@
   // write. The dealer reads the text as the program reads the option, and
   // refuses what the program refuses, with the program's message.
   function deal(secondText) {
-    const second = new TextEncoder().encode(secondText);
+    const second = utf8Encoder.encode(secondText);
     copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
     copyIn(second, dealer._groupdealSecondBuffer(second.length));
     const exitCode = dealer._groupdealDeal(roster.length, second.length);
@@ -193,9 +194,11 @@
 
     document.getElementById('dealt-second').textContent =
       result.seconds === null ? 'none: the second was refused' : describeSecond(result.seconds);
-    document.getElementById('roster-sha256').textContent = rosterSha256;
+    // Set only when they change, so a repeated deal lays out nothing more.
+    const fingerprint = document.getElementById('roster-sha256');
+    if (fingerprint.textContent !== rosterSha256) fingerprint.textContent = rosterSha256;
     if (result.seconds === null) secondInput.setAttribute('aria-invalid', 'true');
-    else secondInput.removeAttribute('aria-invalid');
+    else if (secondInput.hasAttribute('aria-invalid')) secondInput.removeAttribute('aria-invalid');
     document.getElementById('exit-code').textContent =
       result.exitCode + ' (' + (exitMeanings[result.exitCode] || 'unknown') + ')';
     document.getElementById('entry-count').textContent = result.header ? String(result.header.entryCount) : 'not read';
