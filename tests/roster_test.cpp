@@ -28,7 +28,9 @@ using Bytes = std::string;
 // most `piece` bytes at a time (0: in reads of the program's size).
 struct MemoryRoster {
     Bytes bytes;
-    std::unique_ptr<Roster> roster = std::make_unique<Roster>();
+    // Not zero-filled: opening sets what the reader needs, and the tests
+    // read hundreds of rosters of a megabyte's window each.
+    std::unique_ptr<Roster> roster{new Roster};
 
     MemoryRoster(Bytes data, size_t piece) : bytes(std::move(data)) {
         openRosterInMemory(*roster, bytes.data(), bytes.size());
