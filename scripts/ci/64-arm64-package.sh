@@ -83,7 +83,7 @@ packIn() {
     else
       unset SOURCE_DATE_EPOCH
     fi
-    cmake --preset cross-arm64 -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null
+    cmake --preset cross-arm64 -DGROUPDEAL_BUILD_TESTS=OFF --no-warn-unused-cli >/dev/null
     cmake --build --preset cross-arm64 -j2 >/dev/null
     cd build/cross-arm64 && cpack -G DEB >/dev/null
   )
