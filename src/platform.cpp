@@ -82,6 +82,9 @@ void prepareConsole() {
     _setmode(kStandardOutput, _O_BINARY);
     _setmode(kStandardError, _O_BINARY);
 #endif
+}
+
+void ignoreBrokenPipes() {
 #ifdef SIGPIPE
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -40,8 +40,13 @@ bool pathExists(const char* name);
 bool isFolder(const char* name);
 
 // Readies standard output and standard error for the run's messages: they
-// are bytes, written without translation, and a reader that has gone away
-// turns a write into an error rather than a signal that ends the process.
+// are bytes, written without translation.
 void prepareConsole();
+
+// Makes a write to a reader that has gone away fail with an error rather
+// than end the process with a signal. A run asks for it only before it
+// writes to standard output, so that a run without such a message makes
+// no system call for it.
+void ignoreBrokenPipes();
 
 #endif

@@ -56,6 +56,14 @@ void writeMessage(int fd, const char* text, size_t length) {
     (void)writeAll(fd, text, length);
 }
 
+// Standard output carries the usage, the version or the unopened roster's
+// message, and a reader that has gone away must not turn the exit code
+// into a signal.
+void printOnStandardOutput(const char* text, size_t length) {
+    ignoreBrokenPipes();
+    writeMessage(kStandardOutput, text, length);
+}
+
 // Every message but the unopened roster's goes to standard error as one
 // line: "groupdeal: FILE[:LINE]: REASON[: SYSTEM ERROR]". It is added to the
 // run's messages, which the caller prints or shows.
@@ -342,11 +350,11 @@ int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
     prepareConsole();
     for (int k = 1; k < argumentCount; ++k) {
         if (std::strcmp(arguments[k], "--help") == 0) {
-            writeMessage(kStandardOutput, kUsage, sizeof kUsage - 1);
+            printOnStandardOutput(kUsage, sizeof kUsage - 1);
             return kCompleted;
         }
         if (std::strcmp(arguments[k], "--version") == 0) {
-            writeMessage(kStandardOutput, kVersion, sizeof kVersion - 1);
+            printOnStandardOutput(kVersion, sizeof kVersion - 1);
             return kCompleted;
         }
     }
@@ -361,7 +369,7 @@ int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
         return kRosterRefused;
     }
     if (!openRoster(run.roster)) {
-        writeMessage(kStandardOutput, kUnopenedMessage, sizeof kUnopenedMessage - 1);
+        printOnStandardOutput(kUnopenedMessage, sizeof kUnopenedMessage - 1);
         return kRosterUnopened;
     }
     if (secondGiven) {
