@@ -3,12 +3,10 @@
 # CPack as the amd64 one is packed, checks its files and fields, runs
 # lintian on it (any error or warning fails the step), checks the packed
 # program's hardening with the target's binutils, deals the example roster
-# with the packed program under qemu-user, and builds the package twice
-# more, from two fresh clones of the last commit in folders of different
-# path lengths, with and without SOURCE_DATE_EPOCH: the same bytes each time.
+# with the packed program under qemu-user. That it is reproducible is
+# checked with the other packages, in 75-reproducible.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 
 fail() {
   echo "arm64 package: $*" >&2
@@ -65,36 +63,4 @@ cp examples/quelm.txt "$work/deal/"
 [ -s "$work/deal/A.txt" ] || fail "the packed program wrote no A.txt"
 ls "$work/deal"
 
-echo "arm64 package: reproducible from the last commit"
-commit=$(git rev-parse --verify HEAD)
-epoch=$(git log -1 --format=%ct)
-# Packs the program of a fresh clone at $1 with SOURCE_DATE_EPOCH $2 (empty:
-# unset), with umask 022 as Debian's package builds have.
-packIn() {
-  local tree=$1 epochGiven=$2
-  mkdir -p "$(dirname "$tree")"
-  git clone --quiet --no-hardlinks --no-checkout "$root" "$tree"
-  git -C "$tree" checkout --quiet --detach "$commit"
-  (
-    cd "$tree"
-    umask 022
-    if [ -n "$epochGiven" ]; then
-      export SOURCE_DATE_EPOCH=$epochGiven
-    else
-      unset SOURCE_DATE_EPOCH
-    fi
-    cmake --preset cross-arm64 -DGROUPDEAL_BUILD_TESTS=OFF --no-warn-unused-cli >/dev/null
-    cmake --build --preset cross-arm64 -j2 >/dev/null
-    cd build/cross-arm64 && cpack -G DEB >/dev/null
-  )
-}
-packIn "$work/a" "$epoch"
-packIn "$work/a-folder-with-a-much-longer-name/and-one-more-level/groupdeal" ""
-sums=$(sha256sum "$work"/a/build/cross-arm64/groupdeal_*.deb "$work"/a-folder*/*/groupdeal/build/cross-arm64/groupdeal_*.deb)
-echo "$sums" | sed "s|$work/||"
-[ "$(echo "$sums" | wc -l)" -eq 2 ] || fail "a build made no package"
-if [ "$(echo "$sums" | awk '{ print $1 }' | sort -u | wc -l)" -ne 1 ]; then
-  cmp $(echo "$sums" | awk '{ print $2 }') >&2 || true
-  fail "the two builds of commit $commit differ"
-fi
-echo "arm64 package: ${deb##*/} lintian clean, hardened, the same bytes from both builds"
+echo "arm64 package: ${deb##*/} lintian clean and hardened (75-reproducible.sh builds it twice more)"

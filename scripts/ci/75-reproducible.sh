@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Reproducible packages: builds the Debian package and the Windows download
-# twice, from two fresh clones of the last commit in folders of different
+# Reproducible packages: builds the Debian packages (amd64, and arm64 with
+# the cross compiler) and the Windows download twice, from two fresh clones of the last commit in folders of different
 # path lengths and at different times, and checks that each pair is the
 # same bytes (sha256). The first build is given SOURCE_DATE_EPOCH from the
 # last commit, as a packager would set it; the second is left without it,
@@ -52,6 +52,9 @@ buildIn() {
     cmake --preset mingw -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null 2>&1
     cmake --build --preset mingw -j2 --target groupdeal >/dev/null
     cpack --config build/mingw/CPackConfig.cmake -B build/mingw >/dev/null
+    cmake --preset cross-arm64 -DGROUPDEAL_BUILD_TESTS=OFF --no-warn-unused-cli >/dev/null
+    cmake --build --preset cross-arm64 -j2 >/dev/null
+    (cd build/cross-arm64 && cpack -G DEB >/dev/null)
   )
 }
 
@@ -61,7 +64,7 @@ sleep 2
 buildIn "$long" ""
 
 status=0
-for pattern in 'build/release/groupdeal_*.deb' 'build/mingw/groupdeal-*-win64.zip'; do
+for pattern in 'build/release/groupdeal_*.deb' 'build/cross-arm64/groupdeal_*_arm64.deb' 'build/mingw/groupdeal-*-win64.zip'; do
   first=$(cd "$short" && echo $pattern)
   second=$(cd "$long" && echo $pattern)
   [ -f "$short/$first" ] && [ -f "$long/$second" ] || fail "no package matches $pattern"
@@ -79,4 +82,4 @@ for pattern in 'build/release/groupdeal_*.deb' 'build/mingw/groupdeal-*-win64.zi
   fi
 done
 [ "$status" -eq 0 ] || fail "the packages are not reproducible"
-echo "reproducible: the Debian package and the Windows download are the same bytes from both builds"
+echo "reproducible: the Debian packages and the Windows download are the same bytes from both builds"
