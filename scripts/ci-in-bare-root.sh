@@ -7,7 +7,7 @@
 #
 #   sudo bash scripts/ci-in-bare-root.sh [COMMIT]      # default: main
 #
-# It takes about 15 minutes: about 2 to unpack the root, the rest is what
+# It takes about 17 minutes: 1 to 2 to unpack the root, the rest is what
 # .ci/run does on a new machine (install the packages, build, test). The
 # debootstrap download is cached in $GROUPDEAL_BARE_CACHE
 # (default /var/cache/groupdeal-bare-root) and reused by later runs; each
