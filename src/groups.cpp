@@ -25,7 +25,7 @@ void recordFailure(GroupFiles& groups, int group, const char* step) {
 // missing or read-only). errno is kept for the message.
 const char* failedOpenStep(const char* name) {
     int refusal = errno;
-    bool openedExisting = pathExists(name) && !isFolder(name);
+    bool openedExisting = pathKind(name) == kPathOther;
     errno = refusal;
     return openedExisting ? "open for writing" : "create";
 }

@@ -23,7 +23,7 @@ int createForWriting(const char* name) {
 #ifdef _WIN32
     // Windows refuses to open a folder as a file with EACCES; other systems
     // say EISDIR, which names the cause.
-    if (fd < 0 && errno == EACCES && isFolder(name)) {
+    if (fd < 0 && errno == EACCES && pathKind(name) == kPathFolder) {
         errno = EISDIR;
     }
 #endif
@@ -67,14 +67,12 @@ bool isPlainFile(int fd) {
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool pathExists(const char* name) {
+PathKind pathKind(const char* name) {
     struct stat info {};
-    return stat(name, &info) == 0;
-}
-
-bool isFolder(const char* name) {
-    struct stat info {};
-    return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(name, &info) != 0) {
+        return kPathMissing;
+    }
+    return S_ISDIR(info.st_mode) ? kPathFolder : kPathOther;
 }
 
 void prepareConsole() {

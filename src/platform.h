@@ -35,9 +35,9 @@ bool closeFile(int fd);
 // Whether `fd` is a plain file, whose reads never wait for a writer.
 bool isPlainFile(int fd);
 
-// Whether something by this name is there, and whether it is a folder.
-bool pathExists(const char* name);
-bool isFolder(const char* name);
+// What is there by this name: nothing, a folder, or something else.
+enum PathKind { kPathMissing, kPathFolder, kPathOther };
+PathKind pathKind(const char* name);
 
 // Readies standard output and standard error for the run's messages: they
 // are bytes, written without translation.

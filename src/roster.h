@@ -112,14 +112,15 @@ bool readHeader(Roster& roster, int32_t& entryCount, int32_t& groupSize, Complai
 // Reads entry lines into entries 0, 1, ... until `entryCount` are stored.
 // Each line becomes its entry text in place: its first byte is dropped, its
 // fifth byte becomes a space, and the text ends before the first "|" (or a
-// NUL); a line without "|" keeps its line feed. Returns how many were stored; when that falls short, the complaint says
-// why: the roster ended early, or a read failed. The texts point into the
-// roster's window and stay valid while the roster does. `cutLines` gets
-// every roster line that was too long for one line read and gave at least
-// one entry. When the entry count is reached right after the first 255
-// bytes of a line, the reader looks whether the line goes on: at the bytes
-// it already holds, else by reading on where that cannot wait (a file or
-// memory). From a pipe it does not wait for more just to tell.
+// NUL); a line without "|" keeps its line feed. Returns how many were
+// stored; when that falls short, the complaint says why: the roster ended
+// early, or a read failed. The texts point into the roster's window and stay
+// valid while the roster does. `cutLines` gets every roster line that was
+// too long for one line read and gave at least one entry. When the entry
+// count is reached right after the first 255 bytes of a line, the reader
+// looks whether the line goes on: at the bytes it already holds, else by
+// reading on where that cannot wait (a file or memory). From a pipe it does
+// not wait for more just to tell.
 int32_t readEntries(Roster& roster, int32_t entryCount, EntryTable& entries, CutLines& cutLines,
                     Complaint& complaint);
 

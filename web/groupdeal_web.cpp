@@ -1,9 +1,9 @@
 // The page's side of the dealer: the same deal the program makes, called
 // on roster bytes the page hands in, at a second typed on the page and read
-// as the program reads the value of --at. The page
-// reads the outcome through these functions: the exit code, the messages
-// the program would print on standard error, the header, and each group
-// file's bytes. Nothing here reads or writes a file.
+// as the program reads the value of --at. The page reads the outcome
+// through these functions: the exit code, the messages the program would
+// print on standard error, the header, and each group file's bytes.
+// Nothing here reads or writes a file.
 #include <cstdint>
 #include <cstdlib>
 
