@@ -1,7 +1,8 @@
-// One run of the dealer: open the roster, seed from the clock (or from the
-// second given with --at), read the header, open the group files, shuffle,
-// read the entries, deal, close; or, asked for it by an argument, print the
-// usage or the version instead.
+// One run of the dealer, its steps in order: read the command line, open
+// the roster, seed from the clock (or from the second given with --at),
+// read the header, plan the group files, shuffle, read the entries, deal,
+// write the group files, say what there is to say; or, asked for it by an
+// argument, print the usage or the version instead.
 #ifndef GROUPDEAL_RUN_H
 #define GROUPDEAL_RUN_H
 
@@ -9,6 +10,7 @@
 
 #include "groupdeal.h"
 #include "groups.h"
+#include "messages.h"
 #include "roster.h"
 
 // The process's exit codes.
@@ -18,30 +20,6 @@ enum ExitCode : int {
     kRosterRefused = 2,    // the roster, or a value on the command line, was refused
     kGroupFileFailed = 3,  // a group file was not written in full
 };
-
-// The longest message line a run writes, line end included.
-constexpr size_t kMessageLineBytes = 512;
-
-// What a run has to say on standard error, one "groupdeal: ..." line each:
-// the reason a roster was refused, or warnings (one per cut line, one for
-// entries left out) and the group files that failed. A run collects them,
-// so the program prints them and the page shows the very same bytes.
-struct Messages {
-    size_t length;
-    char text[(kMaxEntries + kGroupCount + 2) * kMessageLineBytes];
-};
-
-// The latest second a deal can be asked for: 2^53 - 1, the largest whole
-// number the page's JavaScript numbers carry exactly, so the program and
-// the page take the very same seconds.
-constexpr int64_t kLatestSecond = 9007199254740991;
-
-// Reads a second given as text, the value of --at or of the page's field:
-// `length` bytes of decimal digits only (leading zeros allowed) of a number
-// from 0 to kLatestSecond. True with `seconds` set when it is one; false
-// otherwise, with its one-line refusal, which quotes the value, added to
-// `messages`.
-bool readSecond(const char* text, size_t length, int64_t& seconds, Messages& messages);
 
 // Everything a run owns. It is large, so a run keeps it in static storage.
 struct Run {

@@ -1,0 +1,158 @@
+#include "messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+#include "roster.h"
+
+namespace {
+
+// Standard output carries this message, or the usage or version asked for,
+// and nothing else: scripts look for it byte for byte, CR LF included.
+constexpr char kUnopenedMessage[] = "can't open -quelm.txt-\r\n";
+
+// Nothing can be done about a console that does not take a message: the
+// exit code still tells the outcome.
+void writeMessage(int fd, const char* text, size_t length) {
+    (void)writeAll(fd, text, length);
+}
+
+const char* entriesWord(int32_t count) {
+    return count == 1 ? "entry" : "entries";
+}
+
+// Cut lines named one by one; more are summed up in one further line, so
+// that a roster of long lines does not bury the other messages.
+constexpr int32_t kNamedCutLines = 10;
+
+// One line for the cut lines from `first` on: how many, the entries read
+// from them and the span of lines they lie in.
+void reportFurtherCutLines(Messages& messages, const CutLines& cutLines, int32_t first) {
+    const int32_t lines = cutLines.count - first;
+    int32_t entries = 0;
+    for (int32_t k = first; k < cutLines.count; ++k) {
+        entries += cutLines.cut[k].entries;
+    }
+    const CutLine& last = cutLines.cut[cutLines.count - 1];
+    char span[48];
+    if (lines == 1) {
+        (void)std::snprintf(span, sizeof span, "line %d", static_cast<int>(last.line));
+    } else {
+        (void)std::snprintf(span, sizeof span, "lines %d to %d", static_cast<int>(cutLines.cut[first].line),
+                            static_cast<int>(last.line));
+    }
+    char reason[200];
+    const char* more = lines == 1 ? "more line over 255 bytes was cut" : "more lines over 255 bytes were cut";
+    if (last.rest == kLineReadWhole) {
+        (void)std::snprintf(reason, sizeof reason, "%d %s into %d entries (%s)", static_cast<int>(lines), more,
+                            static_cast<int>(entries), span);
+    } else {
+        // The last line's reading stopped at the entry count, or at what a
+        // pipe had handed over: only the entries read are counted.
+        char rest[64] = "";
+        if (last.rest == kRestPastEntryCount) {
+            (void)std::snprintf(rest, sizeof rest, ", the rest of line %d lies past the entry count",
+                                static_cast<int>(last.line));
+        }
+        (void)std::snprintf(reason, sizeof reason, "%d %s: %d %s read from %s (%s)%s", static_cast<int>(lines), more,
+                            static_cast<int>(entries), entriesWord(entries), lines == 1 ? "it" : "them", span, rest);
+    }
+    report(messages, kRosterName, 0, reason, 0);
+}
+
+// A warning for each roster line that was cut into several entries, the
+// first ten by name: the deal goes on, but what should have been one entry
+// is several, and the roster's last lines may lie past the entry count.
+void reportCutLines(Messages& messages, const CutLines& cutLines) {
+    const int32_t named = cutLines.count < kNamedCutLines ? cutLines.count : kNamedCutLines;
+    for (int32_t k = 0; k < named; ++k) {
+        const CutLine& cut = cutLines.cut[k];
+        char reason[160];
+        constexpr char kCut[] = "line over 255 bytes (line feed included) was cut";
+        if (cut.rest == kLineReadWhole && !cut.startsInHeader) {
+            (void)std::snprintf(reason, sizeof reason, "%s into %d entries", kCut, static_cast<int>(cut.entries));
+        } else {
+            (void)std::snprintf(reason, sizeof reason, "%s: %d %s read from it%s%s", kCut, static_cast<int>(cut.entries),
+                                entriesWord(cut.entries), cut.startsInHeader ? " after the header" : "",
+                                cut.rest == kRestPastEntryCount ? ", the rest lies past the entry count" : "");
+        }
+        report(messages, kRosterName, cut.line, reason, 0);
+    }
+    if (cutLines.count > named) {
+        reportFurtherCutLines(messages, cutLines, named);
+    }
+}
+
+// A warning when the entries outnumber sixteen groups: the deal leaves the
+// surplus out, which a user would otherwise find only by counting.
+void reportLeftOut(Messages& messages, int32_t entryCount, int32_t groupSize) {
+    int32_t leftOut = countLeftOut(entryCount, groupSize);
+    if (leftOut == 0) {
+        return;
+    }
+    auto magnitude = static_cast<long long>(groupMagnitude(groupSize));
+    char reason[160];
+    (void)std::snprintf(reason, sizeof reason, "%d of %d entries %s in no group (at most %d groups of %lld) and %s left out",
+                        static_cast<int>(leftOut), static_cast<int>(entryCount), leftOut == 1 ? "fits" : "fit",
+                        kGroupCount, magnitude, leftOut == 1 ? "was" : "were");
+    report(messages, kRosterName, 0, reason, 0);
+}
+
+}  // namespace
+
+// Every message but the unopened roster's goes to standard error as one
+// line; it is added to the run's messages, which the caller prints or shows.
+void report(Messages& messages, const char* file, int32_t line, const char* reason, int systemError) {
+    char where[16] = "";
+    if (line > 0) {
+        (void)std::snprintf(where, sizeof where, ":%d", static_cast<int>(line));
+    }
+    char* text = messages.text + messages.length;
+    size_t room = sizeof messages.text - messages.length;
+    if (room > kMessageLineBytes) {
+        room = kMessageLineBytes;
+    }
+    int length = std::snprintf(text, room, "groupdeal: %s%s: %s%s%s\n", file, where, reason,
+                               systemError != 0 ? ": " : "", systemError != 0 ? std::strerror(systemError) : "");
+    if (length <= 0) {
+        return;
+    }
+    size_t used = static_cast<size_t>(length) < room ? static_cast<size_t>(length) : room - 1;
+    text[used - 1] = '\n';  // a message cut short still ends its line
+    messages.length += used;
+}
+
+void reportComplaint(Messages& messages, const Complaint& complaint) {
+    report(messages, complaint.file, complaint.line, complaint.reason, complaint.systemError);
+}
+
+void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t groupSize) {
+    reportCutLines(messages, cutLines);
+    reportLeftOut(messages, entryCount, groupSize);
+}
+
+void reportGroupFailures(Messages& messages, const GroupFiles& groups) {
+    for (int g = 0; g < groups.openedCount; ++g) {
+        if (groups.error[g] != 0) {
+            char reason[32];
+            (void)std::snprintf(reason, sizeof reason, "cannot %s", groups.failedStep[g]);
+            report(messages, groupFileName(g), 0, reason, groups.error[g]);
+        }
+    }
+}
+
+void printMessages(const Messages& messages) {
+    writeMessage(kStandardError, messages.text, messages.length);
+}
+
+// A reader of standard output that has gone away must not turn the exit
+// code into a signal.
+void printOnStandardOutput(const char* text, size_t length) {
+    ignoreBrokenPipes();
+    writeMessage(kStandardOutput, text, length);
+}
+
+void printUnopenedRoster() {
+    printOnStandardOutput(kUnopenedMessage, sizeof kUnopenedMessage - 1);
+}

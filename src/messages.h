@@ -1,0 +1,53 @@
+// What the program says, and where: every message but the unopened
+// roster's goes to standard error as one line,
+//   groupdeal: FILE[:LINE]: REASON[: SYSTEM ERROR]
+// collected first, so that the program prints them and the page shows the
+// very same bytes. Standard output carries only the unopened roster's
+// message and the texts asked for on the command line.
+#ifndef GROUPDEAL_MESSAGES_H
+#define GROUPDEAL_MESSAGES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "groupdeal.h"
+#include "groups.h"
+
+// The longest message line a run writes, line end included.
+constexpr size_t kMessageLineBytes = 512;
+
+// What a run has to say on standard error, one "groupdeal: ..." line each:
+// the reason a roster or a command line was refused, or warnings (one per
+// cut line, one for entries left out) and the group files that failed.
+struct Messages {
+    size_t length;
+    char text[(kMaxEntries + kGroupCount + 2) * kMessageLineBytes];
+};
+
+// Adds one line about `file` (and its `line`, when above 0) giving
+// `reason`, and the system's words for `systemError` when it is not 0. A
+// line longer than kMessageLineBytes is cut short, still ending its line.
+void report(Messages& messages, const char* file, int32_t line, const char* reason, int systemError);
+
+// The one line that says why the roster was refused.
+void reportComplaint(Messages& messages, const Complaint& complaint);
+
+// The warnings of a deal: each roster line that was cut into several
+// entries (the first ten by name, the rest summed up in one line), and the
+// entries that fit in no group and were left out.
+void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t groupSize);
+
+// One line for each group file that failed, naming the step that failed.
+void reportGroupFailures(Messages& messages, const GroupFiles& groups);
+
+// Writes the collected lines to standard error.
+void printMessages(const Messages& messages);
+
+// Writes `text` to standard output: the unopened roster's message, the
+// usage or the version.
+void printOnStandardOutput(const char* text, size_t length);
+
+// The message of a roster that cannot be opened, on standard output.
+void printUnopenedRoster();
+
+#endif
