@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Reproducible packages: builds the Debian packages (amd64, and arm64 with
-# the cross compiler) and the Windows download twice, from two fresh clones of the last commit in folders of different
-# path lengths and at different times, and checks that each pair is the
-# same bytes (sha256). The first build is given SOURCE_DATE_EPOCH from the
-# last commit, as a packager would set it; the second is left without it,
-# so the build takes the same time from git. Both build with umask 022, as
-# Debian's package builds do: cpack gives the three parts of a .deb the
-# file modes the umask leaves.
+# A reproducible release: runs scripts/release.sh twice, in two fresh clones
+# of the last commit in folders of different path lengths, each building in
+# a temporary folder of a different length (TMPDIR), and requires the two
+# dist/groupdeal-VERSION folders to hold the same files, byte for byte: the
+# amd64 and arm64 Debian packages, the Windows zip, the page, the sources
+# and SHA256SUMS, which `sha256sum -c` must accept. The second run starts
+# from a different setting (umask 077, another time zone, SOURCE_DATE_EPOCH
+# 1, CXXFLAGS -g), all of which release.sh must keep out of the bytes.
+# Before that, release.sh's refusals: an uncommitted change, an untracked
+# file and a CHANGELOG.md version that is not the program's are each refused
+# with one line on standard error and exit code 2, and nothing written.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -17,69 +20,94 @@ fail() {
 }
 
 commit=$(git rev-parse --verify HEAD)
-epoch=$(git log -1 --format=%ct)
-echo "reproducible: commit $commit, SOURCE_DATE_EPOCH $epoch ($(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S UTC'))"
+echo "reproducible: commit $commit"
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "reproducible: note: the work tree has changes that are not committed; the clones build the commit"
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-short="$work/a"
-long="$work/a-folder-with-a-much-longer-name/and-one-more-level/groupdeal"
 
-# Builds both packages in a fresh clone at $1 with SOURCE_DATE_EPOCH $2
-# (empty: unset).
-buildIn() {
-  local tree=$1 epochGiven=$2
-  mkdir -p "$(dirname "$tree")"
-  git clone --quiet --no-hardlinks --no-checkout "$root" "$tree"
-  git -C "$tree" checkout --quiet --detach "$commit"
-  (
-    cd "$tree"
-    umask 022
-    if [ -n "$epochGiven" ]; then
-      export SOURCE_DATE_EPOCH=$epochGiven
-    else
-      unset SOURCE_DATE_EPOCH
-    fi
-    echo "reproducible: building in $tree (SOURCE_DATE_EPOCH ${SOURCE_DATE_EPOCH:-unset})"
-    cmake --preset release -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null
-    cmake --build --preset release -j2 >/dev/null
-    cpack --config build/release/CPackConfig.cmake -B build/release >/dev/null
-    # Only the program: the tests are not packed, and leaving them out
-    # also leaves out the wine prefix they would run in.
-    cmake --preset mingw -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null 2>&1
-    cmake --build --preset mingw -j2 --target groupdeal >/dev/null
-    cpack --config build/mingw/CPackConfig.cmake -B build/mingw >/dev/null
-    cmake --preset cross-arm64 -DGROUPDEAL_BUILD_TESTS=OFF --no-warn-unused-cli >/dev/null
-    cmake --build --preset cross-arm64 -j2 >/dev/null
-    (cd build/cross-arm64 && cpack -G DEB >/dev/null)
-  )
+# A fresh clone of the commit at $1.
+cloneAt() {
+  mkdir -p "$(dirname "$1")"
+  git clone --quiet --no-hardlinks --no-checkout "$root" "$1"
+  git -C "$1" checkout --quiet --detach "$commit"
 }
 
-buildIn "$short" "$epoch"
-# Two seconds apart: a zip keeps times to two seconds.
-sleep 2
-buildIn "$long" ""
+echo "reproducible: release.sh refuses, writing nothing:"
+refusals="$work/refusals"
+refusalTmp="$work/refusal-tmp"
+cloneAt "$refusals"
+mkdir "$refusalTmp"
+# Runs release.sh in $refusals; it must refuse as $1 says.
+expectRefusal() {
+  local what=$1 status=0
+  (cd "$refusals" && TMPDIR="$refusalTmp" timeout --kill-after=10 60 bash scripts/release.sh) \
+    >"$work/stdout" 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] || fail "$what: exit code $status, not 2: $(cat "$work/stdout" "$work/stderr")"
+  [ ! -s "$work/stdout" ] || fail "$what: printed on standard output: $(cat "$work/stdout")"
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$what: not one line on standard error: $(cat "$work/stderr")"
+  [ ! -e "$refusals/dist" ] || fail "$what: wrote dist/"
+  [ -z "$(ls -A "$refusalTmp")" ] || fail "$what: left $(ls -A "$refusalTmp") in its temporary folder"
+  echo "  $what (exit code 2): $(cat "$work/stderr")"
+}
+echo "a change not committed" >>"$refusals/README.md"
+expectRefusal "a changed file"
+git -C "$refusals" checkout --quiet -- README.md
+touch "$refusals/forgotten.cpp"
+expectRefusal "an untracked file"
+rm "$refusals/forgotten.cpp"
+sed -i '0,/^## [0-9]/s/^## [0-9][0-9.]* - /## 9.9.9 - /' "$refusals/CHANGELOG.md"
+git -C "$refusals" -c user.name=ci -c user.email=ci@example.org commit --quiet -m "9.9.9 in the changelog only" \
+  -- CHANGELOG.md
+expectRefusal "a CHANGELOG.md version that is not the program's"
+
+short="$work/a"
+long="$work/a-folder-with-a-much-longer-name/and-one-more-level/groupdeal"
+cloneAt "$short"
+cloneAt "$long"
+mkdir -p "$work/t" "$work/a-much-longer-temporary-folder/for-the-second-release"
+
+echo "reproducible: release.sh in $short"
+(cd "$short" && TMPDIR="$work/t" bash scripts/release.sh)
+echo "reproducible: release.sh in $long (umask 077, TZ Pacific/Auckland, SOURCE_DATE_EPOCH 1, CXXFLAGS -g)"
+(
+  umask 077
+  cd "$long"
+  TMPDIR="$work/a-much-longer-temporary-folder/for-the-second-release" TZ=Pacific/Auckland SOURCE_DATE_EPOCH=1 \
+    CXXFLAGS=-g bash scripts/release.sh
+)
+
+first=$(cd "$short/dist" && echo groupdeal-*)
+[ -d "$short/dist/$first" ] || fail "the first run made no dist/groupdeal-VERSION"
+[ -d "$long/dist/$first" ] || fail "the second run made no dist/$first"
+version=${first#groupdeal-}
+expected=$(printf '%s\n' SHA256SUMS "groupdeal-$version-win64.zip" "groupdeal-$version.html" \
+  "groupdeal-$version.tar.gz" "groupdeal_${version}-1_amd64.deb" "groupdeal_${version}-1_arm64.deb" | LC_ALL=C sort)
+for tree in "$short" "$long"; do
+  files=$(cd "$tree/dist/$first" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+  [ "$files" = "$expected" ] || fail "${tree#"$work"/}/dist/$first holds: $(echo "$files" | tr '\n' ' ')"
+done
+
+echo "reproducible: sha256sum -c SHA256SUMS in each"
+(cd "$short/dist/$first" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS of the first run does not match its files"
+(cd "$long/dist/$first" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS of the second run does not match its files"
 
 status=0
-for pattern in 'build/release/groupdeal_*.deb' 'build/cross-arm64/groupdeal_*_arm64.deb' 'build/mingw/groupdeal-*-win64.zip'; do
-  first=$(cd "$short" && echo $pattern)
-  second=$(cd "$long" && echo $pattern)
-  [ -f "$short/$first" ] && [ -f "$long/$second" ] || fail "no package matches $pattern"
-  [ "$first" = "$second" ] || fail "the packages are named differently: $first and $second"
-  sums=$(sha256sum "$short/$first" "$long/$second")
-  echo "$sums" | sed "s|$work/||"
-  if [ "$(echo "$sums" | awk '{ print $1 }' | sort -u | wc -l)" -ne 1 ]; then
-    echo "reproducible: ${first##*/} differs between the two builds:" >&2
-    case "$first" in
-      *.deb) diff <(dpkg-deb --contents "$short/$first") <(dpkg-deb --contents "$long/$second") >&2 || true ;;
-      *.zip) diff <(unzip -Zv "$short/$first") <(unzip -Zv "$long/$second") >&2 || true ;;
-    esac
-    cmp "$short/$first" "$long/$second" >&2 || true
-    status=1
-  fi
-done
-[ "$status" -eq 0 ] || fail "the packages are not reproducible"
-echo "reproducible: the Debian packages and the Windows download are the same bytes from both builds"
+while read -r file; do
+  a="$short/dist/$first/$file"
+  b="$long/dist/$first/$file"
+  cmp -s "$a" "$b" && continue
+  echo "reproducible: $file differs between the two runs:" >&2
+  case "$file" in
+    *.deb) diff <(dpkg-deb --contents "$a") <(dpkg-deb --contents "$b") >&2 || true ;;
+    *.zip) diff <(unzip -Zv "$a") <(unzip -Zv "$b") >&2 || true ;;
+    *.tar.gz) diff <(tar -tvzf "$a") <(tar -tvzf "$b") >&2 || true ;;
+  esac
+  cmp "$a" "$b" >&2 || true
+  status=1
+done <<<"$expected"
+[ "$status" -eq 0 ] || fail "the release is not reproducible"
+echo "reproducible: dist/$first is the same bytes from both runs:"
+sed 's/^/  /' "$short/dist/$first/SHA256SUMS"
