@@ -11,6 +11,16 @@
 # groupdeal writes on standard error; it prints the table in markdown, also
 # written to bench/results/latest.md.
 #
+# The two counts are exact: on one Debian release they are the same from
+# run to run and from machine to machine, so they are judged every run.
+# groupdeal's instructions must stay within its budget for the roster in
+# bench/budgets.txt (judged on the 1000-entry rosters the budgets are for)
+# and its system calls within the floor's + 1; either one missed fails the
+# script, naming the roster and both figures. The refreshed budgets, each
+# count + 15 %, are written beside the table (bench/results/budgets.txt).
+# Memory and wall time move with the machine's load: they are printed and
+# judged only with BENCH_STRICT=1.
+#
 # The rosters are the four shapes the reader is judged on: short lines with
 # LF, a typical roster saved on Windows (66-byte lines, CR LF), the longest
 # lines read whole (254 bytes and CR LF), and lines of 260 bytes that are
@@ -28,7 +38,8 @@
 #   BENCH_ROUNDS   paired rounds the timed runs are split into (default 30)
 #   BENCH_WARMUP   untimed runs of each before each round (default 5)
 #   BENCH_OUT      where the table goes (default bench/results/latest.md)
-#   BENCH_STRICT   1: exit 1 when groupdeal misses a target (default 0)
+#   BENCH_STRICT   1: exit 1 when groupdeal also misses a target on memory,
+#                  wall time or a ratio below (default 0)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,6 +54,7 @@ out=${BENCH_OUT:-$root/bench/results/latest.md}
 # The measuring moves between folders: a relative path is the caller's.
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 strict=${BENCH_STRICT:-0}
+budgets=$root/bench/budgets.txt
 groups=16
 group_size=$(((entries + groups - 1) / groups))
 
@@ -53,20 +65,45 @@ fail() {
 
 floor_source="$root/bench/floor.c"
 [ -f "$floor_source" ] || fail "the floor program $floor_source is missing"
+[ -f "$budgets" ] || fail "the budget file $budgets is missing"
 for tool in gcc cmake ninja valgrind strace hyperfine awk shuf split tail head; do
   command -v "$tool" >/dev/null || fail "$tool not found (install the packages in scripts/packages/bench.txt)"
 done
 [ -x /usr/bin/time ] || fail "/usr/bin/time not found (Debian package: time)"
 
+# --- budgets -------------------------------------------------------------
+# bench/budgets.txt: "entries N", the roster size the budgets are for, and
+# one line a roster: its name (short, windows, long, cut) and the most
+# instructions groupdeal may take on it. "#" starts a comment. Read before
+# measuring, so that a broken file stops the run at once.
+declare -A budget
+budgetEntries=
+while read -r line key value extra; do
+  where="$budgets line $line"
+  if ! [[ "$value" =~ ^[0-9]+$ ]] || [ -n "$extra" ]; then fail "$where: expected a name and a whole number"; fi
+  case "$key" in
+    entries) budgetEntries=$value ;;
+    short | windows | long | cut) budget[$key]=$value ;;
+    *) fail "$where: $key is no roster of the benchmark (short, windows, long, cut)" ;;
+  esac
+done < <(awk '{ sub(/#.*/, "") } NF { print NR, $0 }' "$budgets")
+[ -n "$budgetEntries" ] || fail "$budgets: no \"entries\" line"
+for roster in short windows long cut; do
+  [ -n "${budget[$roster]:-}" ] || fail "$budgets: no budget for the $roster roster"
+done
+
 # --- build ---------------------------------------------------------------
 echo "bench: building the release program in build/bench"
 cmake --preset release -B "$root/build/bench" -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/bench" --target groupdeal -j2 >/dev/null
-program="$root/build/bench/groupdeal"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/groupdeal-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 gcc -O2 -o "$work/floor" "$floor_source"
+# Run from beside the floor: the program's path is then as long in every
+# clone, and the dynamic loader's few instructions for it the same.
+program="$work/groupdeal"
+cp "$root/build/bench/groupdeal" "$program"
 
 # --- rosters -------------------------------------------------------------
 mkdir -p "$work/short" "$work/windows" "$work/long" "$work/cut"
@@ -133,23 +170,29 @@ run() {
 }
 
 # --- measures ------------------------------------------------------------
+# The counts are taken in a fixed environment: the dynamic loader and the C
+# library spend some hundreds of instructions on each environment variable,
+# and a budget must not depend on whose shell, or which CI runner, ran it.
+# The locale is a user's usual one (C.UTF-8 is part of Debian's C library),
+# so the pipeline's tools load it as they would for the user.
+counted=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
 # Instructions of the whole process tree: one callgrind file per process.
 countInstructions() {
   local name=$1 tmp="$work/callgrind"
   rm -rf "$tmp" && mkdir "$tmp"
   case "$name" in
-    floor) valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" "$work/floor" ;;
-    pipeline) valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" sh -c "$pipeline" ;;
-    groupdeal) valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" "$program" ;;
+    floor) "${counted[@]}" valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" "$work/floor" ;;
+    pipeline) "${counted[@]}" valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" sh -c "$pipeline" ;;
+    groupdeal) "${counted[@]}" valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$tmp/%p" "$program" ;;
   esac >/dev/null 2>&1 || fail "$name failed under valgrind in $(pwd)"
   awk '/^summary:/ { total += $2 } END { print total + 0 }' "$tmp"/*
 }
 countSystemCalls() {
   local name=$1 trace="$work/strace"
   case "$name" in
-    floor) strace -f -c -o "$trace" "$work/floor" ;;
-    pipeline) strace -f -c -o "$trace" sh -c "$pipeline" ;;
-    groupdeal) strace -f -c -o "$trace" "$program" ;;
+    floor) "${counted[@]}" strace -f -c -o "$trace" "$work/floor" ;;
+    pipeline) "${counted[@]}" strace -f -c -o "$trace" sh -c "$pipeline" ;;
+    groupdeal) "${counted[@]}" strace -f -c -o "$trace" "$program" ;;
   esac >/dev/null 2>&1 || fail "$name failed under strace in $(pwd)"
   awk '$NF == "total" { print $4 }' "$trace"
 }
@@ -288,12 +331,68 @@ missed=0
   done
 } >>"$table"
 
+# --- budgets judged ------------------------------------------------------
+# 1234567 -> 1,234,567
+grouped() {
+  awk -v n="$1" 'BEGIN { s = n ""; while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s); print s }'
+}
+# A count + 15 %, rounded up to a thousand: room for a change that costs a
+# little, none for one that costs a lot.
+refreshed() {
+  awk -v n="$1" 'BEGIN { b = n * 1.15 / 1000; printf "%d", (b == int(b) ? b : int(b) + 1) * 1000 }'
+}
+judgeInstructions=0
+[ "$entries" = "$budgetEntries" ] && judgeInstructions=1
+failures=()
+{
+  echo
+  echo "Budgets for groupdeal (bench/budgets.txt), judged on every run:"
+  for roster in "${rosters[@]}"; do
+    i=${instructions[$roster,groupdeal]} b=${budget[$roster]}
+    named="$roster roster ($(describe "$roster"))"
+    if [ "$judgeInstructions" = 0 ]; then
+      echo "- $named: $(grouped "$i") instructions: not judged, the budgets are for $budgetEntries-entry rosters"
+    elif [ "$i" -gt "$b" ]; then
+      echo "- $named: $(grouped "$i") instructions, above its budget of $(grouped "$b"): MISSED"
+      failures+=("$named: $(grouped "$i") instructions, above its budget of $(grouped "$b")")
+    else
+      note=
+      [ "$(refreshed "$i")" -lt "$b" ] && note=" (more than 15 % above the count: the refreshed budgets tighten it)"
+      echo "- $named: $(grouped "$i") instructions, within its budget of $(grouped "$b")$note: met"
+    fi
+    c=${calls[$roster,groupdeal]} f=${calls[$roster,floor]}
+    if [ "$c" -gt $((f + 1)) ]; then
+      echo "- $named: $c system calls, above the floor's $f + 1: MISSED"
+      failures+=("$named: $c system calls, above the floor's $f + 1")
+    else
+      echo "- $named: $c system calls, within the floor's $f + 1: met"
+    fi
+  done
+} >>"$table"
+
 mkdir -p "$(dirname "$out")"
 cp "$table" "$out"
 echo
 cat "$table"
 echo
 echo "bench: table written to $out"
+# The budget file again, each budget refreshed to today's count + 15 %:
+# to be reviewed and copied over bench/budgets.txt when a change is meant
+# to cost more, or has made a run cheaper.
+if [ "$judgeInstructions" = 1 ]; then
+  fresh="$(dirname "$out")/budgets.txt"
+  for roster in "${rosters[@]}"; do
+    echo "$roster $(refreshed "${instructions[$roster,groupdeal]}") ${instructions[$roster,groupdeal]}"
+  done | awk 'NR == FNR { budget[$1] = $2; count[$1] = $3; next }
+    { line = $0; key = $1; sub(/#.*/, "") }
+    NF && key in budget { printf "%-8s %7d  # counted %d\n", key, budget[key], count[key]; next }
+    { print line }' - "$budgets" >"$fresh"
+  echo "bench: refreshed budgets (counts + 15 %) written to $fresh"
+fi
+if [ "${#failures[@]}" -gt 0 ]; then
+  for failure in "${failures[@]}"; do echo "bench: $failure" >&2; done
+  fail "${#failures[@]} count(s) above budget; a rise that is meant goes with refreshed budgets in bench/budgets.txt (see its head)"
+fi
 if [ "$missed" -gt 0 ] && [ "$strict" = 1 ]; then
   fail "$missed target(s) missed"
 fi

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Runs the benchmark once, small and quick, to show that it still builds,
-# measures and prints its table. Its figures are printed, never judged here:
-# a busy machine must not fail CI on timing.
+# Runs the benchmark once, quickly, to show that it still builds, measures
+# and prints its table, and to hold groupdeal to its budgets. The counts are
+# judged: on the full 1000-entry rosters, groupdeal's instructions must stay
+# within bench/budgets.txt and its system calls within the floor's + 1, or
+# this step fails naming the roster and both figures. The counts are exact,
+# so the load on the machine cannot fail it, and counting the full rosters
+# costs little more than small ones (valgrind's start-up is most of it)
+# while a costlier reader shows more clearly on them. Wall time and memory
+# move with the load: only 10 timed runs, printed, never judged here.
 #
 # It runs from a clone of the commit checked out here, alone in an empty
 # temporary folder, as a user who has just cloned the repository would: a
@@ -27,9 +33,19 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   echo "bench smoke: note: uncommitted changes here are not in the clone"
 fi
 
-echo "bench smoke: bench/run.sh in a lone clone of ${sha:0:12}, 160-entry rosters, 10 timed runs each, targets reported but not enforced"
-rm -f "$table"
+echo "bench smoke: bench/run.sh in a lone clone of ${sha:0:12}, 1000-entry rosters, counts judged against bench/budgets.txt, 10 timed runs each, reported only"
+rm -f "$table" "$(dirname "$table")/budgets.txt"
 cd "$copy"
-BENCH_ENTRIES=160 BENCH_RUNS=10 BENCH_WARMUP=2 BENCH_STRICT=0 BENCH_OUT="$table" bash bench/run.sh
+status=0
+BENCH_ENTRIES=1000 BENCH_RUNS=10 BENCH_WARMUP=2 BENCH_STRICT=0 BENCH_OUT="$table" \
+  timeout --kill-after=10 900 bash bench/run.sh || status=$?
+if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+  echo "bench smoke: the benchmark did not finish within 15 minutes" >&2
+  exit 1
+fi
+if [ "$status" != 0 ]; then
+  echo "bench smoke: failed (exit $status); the table is in build/bench/smoke.md if it was written" >&2
+  exit "$status"
+fi
 test -s "$table"
-echo "bench smoke: table written to build/bench/smoke.md"
+echo "bench smoke: table written to build/bench/smoke.md, budgets refreshed from these counts to build/bench/budgets.txt"
