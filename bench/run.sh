@@ -391,7 +391,7 @@ if [ "$judgeInstructions" = 1 ]; then
 fi
 if [ "${#failures[@]}" -gt 0 ]; then
   for failure in "${failures[@]}"; do echo "bench: $failure" >&2; done
-  fail "${#failures[@]} count(s) above budget; a rise that is meant goes with refreshed budgets in bench/budgets.txt (see its head)"
+  fail "${#failures[@]} count(s) over the limit; a rise in instructions that is meant goes with refreshed budgets (see the head of bench/budgets.txt); the floor's system calls + 1 is a fixed limit"
 fi
 if [ "$missed" -gt 0 ] && [ "$strict" = 1 ]; then
   fail "$missed target(s) missed"
