@@ -24,16 +24,68 @@ read_script("${DEALER}" dealer)
 read_script("${SCRIPT}" script)
 string(REPLACE "--" "- -" zip_license "${zip_license}")
 
-# One quoted argument: the scripts' semicolons must not split it as a list.
-set(scripts "<!-- The zip library fflate, from npm:\n${zip_license}-->\n<script>\n${zip_library}\n</script>\n<script>\n${dealer}\n</script>\n<script>\n${script}\n</script>")
-foreach(placeholder "@STYLE@" "@SCRIPTS@" "@VERSION@")
+# The content security policy names each inline script and the style by the
+# SHA-256 of its exact text, base64 as the policy writes it: the browser
+# runs those and nothing else, so markup that found its way into the page
+# could never run a script of its own.
+set(base64_digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+function(csp_hash text variable)
+  string(SHA256 hex "${text}")
+  # 32 bytes: ten groups of three bytes, four digits each, then two bytes
+  # left, three digits and one "=".
+  set(encoded "")
+  foreach(at RANGE 0 60 6)
+    string(SUBSTRING "${hex}" ${at} 6 group)
+    string(LENGTH "${group}" group_length)
+    if(group_length EQUAL 4)
+      math(EXPR bits "0x${group} << 8")
+      set(digits 3)
+    else()
+      math(EXPR bits "0x${group}")
+      set(digits 4)
+    endif()
+    foreach(shift 18 12 6 0)
+      if(digits GREATER 0)
+        math(EXPR index "(${bits} >> ${shift}) & 63")
+        string(SUBSTRING "${base64_digits}" ${index} 1 digit)
+        string(APPEND encoded "${digit}")
+        math(EXPR digits "${digits} - 1")
+      endif()
+    endforeach()
+  endforeach()
+  set(${variable} "'sha256-${encoded}='" PARENT_SCOPE)
+endfunction()
+
+# Each script element's text, exactly as it stands between <script> and
+# </script>: the hashes are of these.
+set(style_text "\n${style}\n")
+csp_hash("${style_text}" style_hash)
+set(script_hashes "")
+set(scripts "<!-- The zip library fflate, from npm:\n${zip_license}-->")
+foreach(name zip_library dealer script)
+  set(text "\n${${name}}\n")
+  csp_hash("${text}" hash)
+  string(APPEND script_hashes " ${hash}")
+  string(APPEND scripts "\n<script>${text}</script>")
+endforeach()
+string(STRIP "${script_hashes}" script_hashes)
+
+foreach(placeholder "@STYLE@" "@SCRIPTS@" "@VERSION@" "@SCRIPT_HASHES@" "@STYLE_HASH@")
   string(FIND "${page}" "${placeholder}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${TEMPLATE} has no ${placeholder}")
   endif()
 endforeach()
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
-string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@SCRIPT_HASHES@" "${script_hashes}" page "${page}")
+string(REPLACE "@STYLE_HASH@" "${style_hash}" page "${page}")
+# The style goes in last but one and the scripts last, so that no
+# placeholder is looked for inside their text.
+string(REPLACE "<style>\n@STYLE@\n</style>" "<style>${style_text}</style>" page "${page}")
+string(FIND "${page}" "@STYLE@" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} must hold its style as \"<style>\", a line \"@STYLE@\", \"</style>\"")
+endif()
 string(REPLACE "@SCRIPTS@" "${scripts}" page "${page}")
 file(WRITE "${OUTPUT}.new" "${page}")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")

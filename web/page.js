@@ -1,8 +1,11 @@
-// The page's outer layer: it reads the picked roster, hands its bytes and a
-// second to the dealer (the program's own dealing steps, compiled to
-// WebAssembly), and shows what comes back: the exit code, the messages,
-// the header and the group files, each offered for download with its exact
-// bytes. Nothing is sent anywhere.
+// The page's outer layer: it takes the roster, either names written on the
+// page, which it turns into roster bytes itself, or a picked or dropped
+// file, hands the bytes and a second to the dealer (the program's own
+// dealing steps, compiled to WebAssembly), and shows what comes back: the
+// groups first, then the exit code, the messages and the header, with each
+// group file and the written roster offered for download with their exact
+// bytes. Nothing is sent anywhere; the names are kept in this browser only
+// when the person asks for it.
 'use strict';
 
 (function () {
@@ -13,16 +16,35 @@
     3: 'a group file could not be written in full',
   };
   const groupNames = 'ABCDEFGHIJKLMNOP';
+  // The program reads a roster line of at most 255 bytes, its line feed
+  // counted and CR not: "#NNN:" and "|" leave 248 for the name.
+  const longestName = 248;
+  // A name's number has three digits.
+  const mostNames = 999;
+  // The one thing the page ever stores, and only while #remember is ticked.
+  const storageKey = 'groupdeal.names';
 
-  const rosterInput = document.getElementById('roster');
-  const secondInput = document.getElementById('second');
-  const dealForm = document.getElementById('deal-form');
-  const status = document.getElementById('status');
-  const outcome = document.getElementById('outcome');
+  const byId = (id) => document.getElementById(id);
+  const rosterInput = byId('roster');
+  const namesInput = byId('names');
+  const groupSizeInput = byId('group-size');
+  const secondInput = byId('second');
+  const rememberBox = byId('remember');
+  const repeat = byId('repeat');
+  const present = byId('present');
+  const presentList = byId('present-list');
+  const dealForm = byId('deal-form');
+  const dealWhat = byId('deal-what');
+  const status = byId('status');
+  const outcome = byId('outcome');
 
   let dealer = null;        // the WebAssembly module, once it is set up
-  let roster = null;        // the picked roster's bytes
-  let rosterSha256 = '';    // their SHA-256 in hexadecimal, or why it is missing
+  let wayIn = 'names';      // the roster dealt: 'names' (written on the page) or 'file', whichever came last
+  let file = null;          // the picked or dropped file: { name, bytes, sha256 }
+  let names = [];           // the names written, in order: { line, name, key }
+  let away = new Set();     // the keys of the names marked away
+  let written = { bytes: null, sha256: '' };  // the last roster made from the names, and its SHA-256 once known
+  let dealWaiting = false;  // a deal asked for before the dealer was ready
   let downloadUrls = [];    // object URLs of the current downloads, revoked on the next deal
   let pendingLinks = new Map();  // download links still without an address, with their contents
 
@@ -99,11 +121,11 @@
     dealer.HEAPU8.set(bytes, buffer);
   }
 
-  // One deal of the picked roster at the second typed as `secondText`, as
+  // One deal of the roster `roster` at the second typed as `secondText`, as
   // `groupdeal --at SECOND` makes it: what it would exit with, print and
   // write. The dealer reads the text as the program reads the option, and
   // refuses what the program refuses, with the program's message.
-  function deal(secondText) {
+  function deal(roster, secondText) {
     const second = utf8Encoder.encode(secondText);
     copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
     copyIn(second, dealer._groupdealSecondBuffer(second.length));
@@ -187,47 +209,313 @@
     return seconds + ' (' + date.toISOString().replace('T', ' ').replace(/\.000Z$/, ' UTC') + ')';
   }
 
-  function show(result) {
+  // --- names written on the page -------------------------------------------
+
+  // The names in `text`, one a line, in order: a line ends at LF, CR LF or
+  // CR, loses the white space at both ends, and is no name when nothing is
+  // left. Each keeps the number of its text-area line for messages, and a
+  // key, the name with how often it came before, that holds its away mark
+  // while the list around it changes.
+  function namesIn(text) {
+    const found = [];
+    const seen = new Map();
+    text.split(/\r\n|\r|\n/).forEach((line, k) => {
+      const name = line.trim();
+      if (name === '') return;
+      const before = seen.get(name) || 0;
+      seen.set(name, before + 1);
+      found.push({ line: k + 1, name, key: name + '\n' + before });
+    });
+    return found;
+  }
+
+  // The length of `text` in UTF-8, as TextEncoder writes it (a lone
+  // surrogate becomes the three bytes of U+FFFD).
+  function utf8Length(text) {
+    let length = 0;
+    for (let k = 0; k < text.length; ++k) {
+      const unit = text.charCodeAt(k);
+      if (unit < 0x80) length += 1;
+      else if (unit < 0x800) length += 2;
+      else if (unit >= 0xd800 && unit <= 0xdbff && k + 1 < text.length &&
+               text.charCodeAt(k + 1) >= 0xdc00 && text.charCodeAt(k + 1) <= 0xdfff) {
+        length += 4;
+        k += 1;
+      } else length += 3;
+    }
+    return length;
+  }
+
+  function threeDigits(number) {
+    return String(number).padStart(3, '0');
+  }
+
+  // The roster the written names make, or why there is none. Line 1 counts
+  // the names dealt, line 2 is the group size, and each name dealt is a
+  // line "#NNN:NAME|", NNN its place among the names written, so that a
+  // name keeps its number when others are away; every line ends in CR LF.
+  // The program makes each entry "NNN NAME": the "|" ends it. Names it
+  // would cut or misread are refused instead, with their line.
+  function rosterFromNames() {
+    if (names.length > mostNames) {
+      return { refused: 'There are ' + names.length + ' names; at most ' + mostNames +
+        ' can be dealt, as each gets a number of three digits.', field: namesInput };
+    }
+    for (const { line, name } of names) {
+      const control = /[\u0000-\u001f\u007f]/.exec(name);
+      let reason = null;
+      if (name.includes('|')) reason = 'a name cannot hold "|", where the program would cut it.';
+      else if (control) {
+        reason = 'a name cannot hold a ' + (control[0] === '\t' ? 'tab' : 'control character (U+' +
+          control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ')') +
+          '. Write each name on a line of its own, without tabs.';
+      } else if (utf8Length(name) > longestName) {
+        reason = 'the name is ' + utf8Length(name) + ' bytes long in UTF-8; at most ' + longestName +
+          ' fit on a roster line.';
+      }
+      if (reason !== null) return { refused: 'Line ' + line + ': ' + reason, field: namesInput };
+    }
+    const dealt = names.map((entry, k) => ({ number: k + 1, name: entry.name, key: entry.key }))
+      .filter((entry) => !away.has(entry.key));
+    if (dealt.length === 0) {
+      return {
+        refused: names.length === 0
+          ? 'No names to deal: write the names, one a line, or pick a roster file.'
+          : 'No names to deal: every name is marked away.',
+        field: names.length === 0 ? namesInput : null,
+      };
+    }
+    const typedSize = groupSizeInput.value.trim();
+    const size = /^[0-9]+$/.test(typedSize) ? Number(typedSize) : NaN;
+    if (!(size >= 1 && size <= 999)) {
+      return {
+        refused: typedSize === ''
+          ? 'Write how many people go in each group: a whole number from 1 to 999.'
+          : 'The group size must be a whole number from 1 to 999, in digits; "' + typedSize + '" is not.',
+        field: groupSizeInput,
+      };
+    }
+    let text = dealt.length + '\r\n' + size + '\r\n';
+    for (const entry of dealt) text += '#' + threeDigits(entry.number) + ':' + entry.name + '|\r\n';
+    return { bytes: utf8Encoder.encode(text), dealt: dealt.length, size };
+  }
+
+  function sameBytes(a, b) {
+    if (a === null || b === null || a.length !== b.length) return false;
+    for (let k = 0; k < a.length; ++k) if (a[k] !== b[k]) return false;
+    return true;
+  }
+
+  // The list of who is here: one checkbox a name, in order, ticked unless
+  // the name is marked away. Items stay from one change to the next and only
+  // what differs is set, so typing in a long list stays quick.
+  function showPresent() {
+    names.forEach((entry, k) => {
+      let item = presentList.children[k];
+      if (item === undefined) {
+        const box = element('input', undefined, { type: 'checkbox', autocomplete: 'off' });
+        const label = element('label');
+        label.append(box, element('span', undefined, { class: 'number' }), ' ', element('span', undefined, { class: 'name' }));
+        item = element('li');
+        item.append(label);
+        presentList.append(item);
+      }
+      const box = item.querySelector('input');
+      const number = item.querySelector('.number');
+      const name = item.querySelector('.name');
+      if (number.textContent !== threeDigits(k + 1)) number.textContent = threeDigits(k + 1);
+      if (name.textContent !== entry.name) name.textContent = entry.name;
+      box.dataset.key = entry.key;
+      box.checked = !away.has(entry.key);
+    });
+    while (presentList.children.length > names.length) presentList.lastElementChild.remove();
+    present.hidden = names.length === 0;
+    countPresent();
+  }
+
+  function countPresent() {
+    const here = names.length - names.filter((entry) => away.has(entry.key)).length;
+    byId('present-count').textContent = here + ' of ' + names.length + ' here.';
+  }
+
+  // Marks of names no longer written are dropped, so that what is stored
+  // is only what is on screen.
+  function takeNames() {
+    names = namesIn(namesInput.value);
+    const keys = new Set(names.map((entry) => entry.key));
+    for (const key of away) if (!keys.has(key)) away.delete(key);
+    showPresent();
+  }
+
+  // --- remembering on this device ------------------------------------------
+
+  function remember() {
+    if (!rememberBox.checked) return;
+    try {
+      localStorage.setItem(storageKey, JSON.stringify({
+        names: namesInput.value, away: [...away], groupSize: groupSizeInput.value,
+      }));
+    } catch (error) {
+      rememberBox.checked = false;
+      say('This browser does not let the page keep the names: ' + error.message);
+    }
+  }
+
+  function forget() {
+    try {
+      localStorage.removeItem(storageKey);
+    } catch (error) {
+      // nothing can have been stored either
+    }
+  }
+
+  function restore() {
+    let saved = null;
+    try {
+      saved = JSON.parse(localStorage.getItem(storageKey));
+    } catch (error) {
+      return;
+    }
+    if (saved === null || typeof saved !== 'object' || typeof saved.names !== 'string') return;
+    namesInput.value = saved.names;
+    groupSizeInput.value = typeof saved.groupSize === 'string' ? saved.groupSize : '';
+    away = new Set(Array.isArray(saved.away) ? saved.away.filter((key) => typeof key === 'string') : []);
+    rememberBox.checked = true;
+    takeNames();
+  }
+
+  // --- dealing ----------------------------------------------------------------
+
+  function say(text) {
+    status.textContent = text;
+  }
+
+  function describeWayIn() {
+    dealWhat.textContent = wayIn === 'file'
+      ? 'Deals the file ' + file.name + ', as picked.'
+      : 'Deals the names written above.';
+  }
+
+  function useWay(way) {
+    if (wayIn === way) return;
+    wayIn = way;
+    describeWayIn();
+  }
+
+  function markInvalid(field) {
+    for (const input of [namesInput, groupSizeInput]) {
+      if (input === field) input.setAttribute('aria-invalid', 'true');
+      else if (input.hasAttribute('aria-invalid')) input.removeAttribute('aria-invalid');
+    }
+  }
+
+  // The written names refused: the message, no deal, and no groups of an
+  // earlier deal left on screen to be taken for this one.
+  function refuse(refusal) {
+    markInvalid(refusal.field);
+    outcome.hidden = true;
+    say(refusal.refused);
+    outcome.dataset.refusals = String(Number(outcome.dataset.refusals || 0) + 1);
+  }
+
+  function dealNames() {
+    const made = rosterFromNames();
+    if (made.refused) {
+      refuse(made);
+      return;
+    }
+    markInvalid(null);
+    // The hash comes after the groups are drawn; a roster dealt again keeps
+    // the hash it had.
+    const known = sameBytes(made.bytes, written.bytes);
+    if (!known) written = { bytes: made.bytes, sha256: '' };
+    const awayCount = names.length - made.dealt;
+    show(deal(written.bytes, chosenSecond()), {
+      roster: written.bytes,
+      sha256: written.sha256 || 'being computed…',
+      from: 'The ' + (made.dealt === 1 ? 'name' : made.dealt + ' names') + ' written above' +
+        (awayCount === 0 ? '' : ' (' + awayCount + ' away)') + ', in groups of ' + made.size + '.',
+      told: 'the ' + (made.dealt === 1 ? 'name' : made.dealt + ' names') + ' written above',
+    });
+    if (!known) {
+      const current = written;
+      sha256Hex(current.bytes).then((hex) => {
+        current.sha256 = hex;
+        if (written === current) byId('roster-sha256').textContent = hex;
+      });
+    }
+  }
+
+  function dealFile() {
+    show(deal(file.bytes, chosenSecond()), {
+      roster: null,
+      sha256: file.sha256,
+      from: 'The roster file ' + file.name + '.',
+      told: file.name,
+    });
+  }
+
+  function dealAndShow() {
+    if (dealer === null) {
+      dealWaiting = true;
+      say('The dealer is still loading; it deals as soon as it is ready.');
+      return;
+    }
+    if (wayIn === 'file') dealFile();
+    else dealNames();
+  }
+
+  // Sets a text only when it changes, so a repeated deal lays out nothing more.
+  function setText(id, text) {
+    const target = byId(id);
+    if (target.textContent !== text) target.textContent = text;
+  }
+
+  // Shows a deal of the roster `source` describes: the groups first, with
+  // the warnings beside them, then what whoever checks a deal wants.
+  function show(result, source) {
     for (const url of downloadUrls) URL.revokeObjectURL(url);
     downloadUrls = [];
     pendingLinks = new Map();
 
-    document.getElementById('dealt-second').textContent =
-      result.seconds === null ? 'none: the second was refused' : describeSecond(result.seconds);
-    // Set only when they change, so a repeated deal lays out nothing more.
-    const fingerprint = document.getElementById('roster-sha256');
-    if (fingerprint.textContent !== rosterSha256) fingerprint.textContent = rosterSha256;
+    setText('dealt-from', source.from);
+    setText('dealt-second', result.seconds === null ? 'none: the second was refused' : describeSecond(result.seconds));
+    setText('roster-sha256', source.sha256);
     if (result.seconds === null) secondInput.setAttribute('aria-invalid', 'true');
     else if (secondInput.hasAttribute('aria-invalid')) secondInput.removeAttribute('aria-invalid');
-    document.getElementById('exit-code').textContent =
-      result.exitCode + ' (' + (exitMeanings[result.exitCode] || 'unknown') + ')';
-    document.getElementById('entry-count').textContent = result.header ? String(result.header.entryCount) : 'not read';
-    document.getElementById('group-size').textContent = result.header ? String(result.header.groupSize) : 'not read';
+    setText('exit-code', result.exitCode + ' (' + (exitMeanings[result.exitCode] || 'unknown') + ')');
+    setText('entry-count', result.header ? String(result.header.entryCount) : 'not read');
+    setText('dealt-group-size', result.header ? String(result.header.groupSize) : 'not read');
     outcome.classList.toggle('refused', result.exitCode !== 0);
 
-    const messages = document.getElementById('messages');
+    const messages = byId('messages');
     messages.replaceChildren(...result.messages.map((line) => element('li', line)));
     messages.hidden = result.messages.length === 0;
-    document.getElementById('no-messages').hidden = result.messages.length !== 0;
+    byId('no-messages').hidden = result.messages.length !== 0;
+    // A completed run's messages are warnings: someone left out, a line cut.
+    const warnings = byId('warnings');
+    const warned = result.exitCode === 0 ? result.messages : [];
+    warnings.replaceChildren(...warned.map((line) => element('li', line)));
+    warnings.hidden = warned.length === 0;
 
     // A group's card stays from one deal to the next, only its text and
     // link change: the browser then lays out again only the cards in view
     // (page.css has the others skipped until they are scrolled to).
-    const shelf = document.getElementById('groups');
+    const shelf = byId('groups');
     result.groups.forEach((group, g) => {
       let card = shelf.children[g];
       if (card === undefined) {
         card = element('section', undefined, { class: 'group', 'aria-label': 'Group ' + group.name });
-        card.append(element('h4', group.name), element('pre'), element('a'));
+        card.append(element('h3', group.name), element('pre'), element('a'));
         shelf.append(card);
       }
       card.querySelector('pre').textContent = textForDisplay(group.bytes).replace(/\r\n/g, '\n');
       card.querySelector('a').replaceWith(downloadLink(group.name, () => group.bytes, 'Download ' + group.name, 'text/plain'));
     });
     while (shelf.children.length > result.groups.length) shelf.lastElementChild.remove();
-    document.getElementById('no-groups').hidden = result.groups.length !== 0;
+    byId('no-groups').hidden = result.groups.length !== 0;
 
-    const allGroups = document.getElementById('all-groups');
+    const allGroups = byId('all-groups');
     allGroups.hidden = result.groups.length === 0;
     if (result.groups.length !== 0) {
       const members = {};
@@ -237,17 +525,30 @@
       link.id = 'zip';
       allGroups.replaceChildren(link);
     }
+    byId('print').hidden = result.groups.length === 0;
+    // The roster made from the names, so that the program can be given it.
+    const namesRoster = byId('names-roster');
+    namesRoster.hidden = source.roster === null;
+    if (source.roster !== null) {
+      const link = downloadLink('quelm.txt', () => source.roster, 'Download the names as quelm.txt', 'text/plain');
+      link.id = 'roster-download';
+      byId('roster-download').replaceWith(link);
+    }
 
+    // The first groups shown are brought into view: on a phone they are
+    // below the form.
+    const appearing = outcome.hidden;
     outcome.hidden = false;
+    if (appearing) outcome.scrollIntoView({ block: 'start' });
     giveAddressesAfterDrawing();
     // Counts the deals shown, so that a script driving the page can tell a
     // new outcome from the last.
     outcome.dataset.deals = String(Number(outcome.dataset.deals || 0) + 1);
-    status.textContent = result.exitCode === 0
-      ? 'Dealt a roster of ' + result.header.entryCount + ' entries into ' + result.groups.length + ' group files at second ' +
-        result.seconds + '.'
+    say(result.exitCode === 0
+      ? 'Dealt ' + source.told + ' into ' + result.groups.length + (result.groups.length === 1 ? ' group' : ' groups') +
+        ' at second ' + result.seconds + '.'
       : 'The ' + (result.seconds === null ? 'second' : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
-        result.messages.join(' ');
+        result.messages.join(' '));
   }
 
   // The second to deal at, as text: the field's, or the current second
@@ -257,30 +558,23 @@
     return typed === '' ? String(Math.floor(Date.now() / 1000)) : typed;
   }
 
-  function dealAndShow() {
-    if (roster === null) {
-      status.textContent = 'Choose a roster file first.';
-      return;
-    }
-    if (dealer === null) {
-      status.textContent = 'The dealer is still loading; it deals as soon as it is ready.';
-      return;
-    }
-    show(deal(chosenSecond()));
+  // A second in the field is in effect: the part that holds it stays open.
+  function keepRepeatOpen() {
+    if (secondInput.value !== '' && !repeat.open) repeat.open = true;
   }
 
-  async function takeRoster(file) {
-    if (!file) return;
-    status.textContent = 'Reading ' + file.name + '…';
+  async function takeRoster(picked) {
+    if (!picked) return;
+    say('Reading ' + picked.name + '…');
     try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      rosterSha256 = await sha256Hex(bytes);
-      roster = bytes;
+      const bytes = new Uint8Array(await picked.arrayBuffer());
+      file = { name: picked.name, bytes, sha256: await sha256Hex(bytes) };
     } catch (error) {
-      roster = null;
-      status.textContent = file.name + ' cannot be read: ' + error.message;
+      say(picked.name + ' cannot be read: ' + error.message);
       return;
     }
+    markInvalid(null);
+    useWay('file');
     dealAndShow();
   }
 
@@ -289,6 +583,30 @@
     event.preventDefault();
     dealAndShow();
   });
+  namesInput.addEventListener('input', () => {
+    takeNames();
+    useWay('names');
+    remember();
+  });
+  presentList.addEventListener('change', (event) => {
+    const box = event.target;
+    if (box.checked) away.delete(box.dataset.key);
+    else away.add(box.dataset.key);
+    countPresent();
+    useWay('names');
+    remember();
+  });
+  groupSizeInput.addEventListener('input', () => {
+    if (names.length !== 0) useWay('names');
+    remember();
+  });
+  rememberBox.addEventListener('change', () => {
+    if (rememberBox.checked) remember();
+    else forget();
+  });
+  secondInput.addEventListener('input', keepRepeatOpen);
+  repeat.addEventListener('toggle', keepRepeatOpen);
+  byId('print').addEventListener('click', () => window.print());
 
   // A file dropped anywhere on the page is the roster.
   document.addEventListener('dragover', (event) => {
@@ -304,6 +622,10 @@
     takeRoster(event.dataTransfer.files[0]);
   });
 
+  restore();
+  describeWayIn();
+  keepRepeatOpen();
+
   // The module compiles its WebAssembly at once, without fetching it, and
   // the options object becomes the module once its runtime is up.
   new Promise((resolve, reject) => {
@@ -316,9 +638,9 @@
     (module) => {
       dealer = module;
       document.body.dataset.ready = 'true';
-      if (roster !== null) dealAndShow();
+      if (dealWaiting) dealAndShow();
     },
     (error) => {
-      status.textContent = 'The dealer could not be started in this browser: ' + error;
+      say('The dealer could not be started in this browser: ' + error);
     });
 })();

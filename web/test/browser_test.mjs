@@ -6,9 +6,18 @@
 // bytes of every group file it offers for download, alone and in the zip,
 // must equal what the program exits with, prints and leaves. The deals and
 // refused seconds of tests/at_seconds.txt, which the program's tests share,
-// must give the table's bytes and messages. Then the page's own behaviour: dealing at the current second, keyboard use, a
-// dropped file, a phone-sized screen, accessibility (axe-core) and that it
-// asks for nothing over the network.
+// must give the table's bytes and messages. Then names written on the page:
+// the roster bytes they make (against the model in names.mjs), each
+// refusal, names marked away, remembering them across a reload, the
+// printed sheet, and the program given the page's quelm.txt dealing the
+// page's groups. Then the page's own behaviour: dealing at the current
+// second, keyboard use, a dropped file, a phone-sized screen, the content
+// security policy, accessibility (axe-core) and that it asks for nothing
+// over the network.
+//
+// Every step waits for what it is after (an element, an event, a
+// download), never for a set time, under limits meant for a loaded
+// machine.
 //
 // Settings, from the environment:
 //   GROUPDEAL_PAGE         the page (default build/web/index.html)
@@ -17,8 +26,10 @@
 //   GROUPDEAL_FAKETIME_LIB libfaketime (default: Debian's for this machine)
 //   GROUPDEAL_WEB_LIMIT    seconds the whole test may take (default 900)
 //   GROUPDEAL_WEB_ROSTERS  compare only the first this many rosters (default all)
-//   GROUPDEAL_WEB_SCREENSHOT  where to save a picture of the page after it
-//                          dealt examples/quelm.txt (default: none is taken)
+//   GROUPDEAL_WEB_SCREENSHOTS  a folder to save pictures of the page in:
+//                          the names way on a phone before and after a
+//                          deal, its printed sheet, and a desktop-wide deal
+//                          (default: none are taken)
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -29,6 +40,7 @@ import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 
 import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.mjs';
+import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -39,8 +51,9 @@ const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'b
 const browserPath = process.env.GROUPDEAL_CHROMIUM || '/usr/bin/chromium';
 const overallLimit = Number(process.env.GROUPDEAL_WEB_LIMIT || 900);
 const comparedRosters = rosters.slice(0, Number(process.env.GROUPDEAL_WEB_ROSTERS || rosters.length));
-const programLimitMs = 20000;
-const browserStepLimitMs = 20000;
+// Generous: CI shares two cores, and other work may keep both busy.
+const programLimitMs = 120000;
+const browserStepLimitMs = 120000;
 
 // The whole test has a limit: past it, it fails with a message and ends,
 // taking the browser with it, rather than hold up CI.
@@ -79,8 +92,9 @@ let scratchCount = 0;
 
 // The program's deal of `roster` at `second`, in a folder holding only the
 // roster: its exit code, standard output and error, and every file it
-// created or changed.
-function programDeal(roster, second) {
+// created or changed. Its clock is pinned at `second`, or, with `viaAt`,
+// it is given `--at SECOND`, as the page tells its users to.
+function programDeal(roster, second, viaAt = false) {
   const folder = path.join(scratchRoot, `program-${scratchCount++}`);
   fs.mkdirSync(folder);
   fs.writeFileSync(path.join(folder, 'quelm.txt'), roster);
@@ -88,14 +102,16 @@ function programDeal(roster, second) {
   for (const [name, value] of Object.entries(process.env)) {
     if (!name.startsWith('FAKETIME') && name !== 'LD_PRELOAD' && name !== 'TZ') environment[name] = value;
   }
-  Object.assign(environment, {
-    LD_PRELOAD: fakeTimeLibrary(),
-    FAKETIME: String(second),
-    FAKETIME_FMT: '%s',
-    FAKETIME_DONT_FAKE_MONOTONIC: '1',
-    TZ: 'UTC',
-  });
-  const run = spawnSync(program, [], {
+  if (!viaAt) {
+    Object.assign(environment, {
+      LD_PRELOAD: fakeTimeLibrary(),
+      FAKETIME: String(second),
+      FAKETIME_FMT: '%s',
+      FAKETIME_DONT_FAKE_MONOTONIC: '1',
+      TZ: 'UTC',
+    });
+  }
+  const run = spawnSync(program, viaAt ? ['--at', String(second)] : [], {
     cwd: folder,
     env: environment,
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -145,7 +161,7 @@ const browser = await chromium.launch({
   // rest keeps Chromium from reaching for the network it does not have.
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'],
-  timeout: 60000,
+  timeout: 120000,
 });
 const context = await browser.newContext({ acceptDownloads: true });
 context.setDefaultTimeout(browserStepLimitMs);
@@ -154,8 +170,8 @@ const pageUrl = pathToFileURL(pagePath).href;
 const offPage = [];    // requests for anything but the page itself
 const pageErrors = []; // script errors and console errors, CSP reports among them
 
-async function openPage() {
-  const page = await context.newPage();
+async function openPage(inContext = context) {
+  const page = await inContext.newPage();
   page.on('request', (request) => {
     const url = request.url();
     if (url !== pageUrl && !url.startsWith('blob:') && !url.startsWith('data:')) offPage.push(url);
@@ -185,9 +201,16 @@ async function pickRoster(page, roster) {
   await waitForDeal(page, before);
 }
 
+// Types `second` in its field, opening the part of the page that holds it
+// as a person would, by its heading.
+async function fillSecond(page, second) {
+  if (!(await page.evaluate(() => document.getElementById('repeat').open))) await page.click('#repeat > summary');
+  await page.fill('#second', String(second));
+}
+
 async function dealAgainAt(page, second) {
   const before = await dealCount(page);
-  await page.fill('#second', String(second));
+  await fillSecond(page, second);
   await page.click('#deal');
   await waitForDeal(page, before);
 }
@@ -217,9 +240,9 @@ async function pageOutcome(page, zipPath) {
     sha256: document.getElementById('roster-sha256').textContent,
     messages: [...document.querySelectorAll('#messages li')].map((item) => item.textContent),
     entryCount: document.getElementById('entry-count').textContent,
-    groupSize: document.getElementById('group-size').textContent,
+    groupSize: document.getElementById('dealt-group-size').textContent,
     shownGroups: [...document.querySelectorAll('#groups .group')].map((group) => ({
-      name: group.querySelector('h4').textContent,
+      name: group.querySelector('h3').textContent,
       text: group.querySelector('pre').textContent,
     })),
     zipOffered: !document.getElementById('all-groups').hidden,
@@ -272,7 +295,7 @@ for (const [name, roster] of comparedRosters) {
     const problems = [];
     try {
       if (k === 0) {
-        await page.fill('#second', String(second));
+        await fillSecond(page, String(second));
         await pickRoster(page, roster);
       } else {
         await dealAgainAt(page, second);
@@ -341,7 +364,7 @@ const atSeconds = readAtSecondsTable(path.join(root, 'tests/at_seconds.txt'));
     const caseName = `tests/at_seconds.txt: ${deal.rosterName}, second ${deal.second}`;
     const problems = [];
     try {
-      await tablePage.fill('#second', deal.second);
+      await fillSecond(tablePage, deal.second);
       await pickRoster(tablePage, deal.roster);
       const got = await pageOutcome(tablePage, path.join(scratchRoot, `table-${comparisons}.zip`));
       comparisons += 1;
@@ -361,7 +384,7 @@ const atSeconds = readAtSecondsTable(path.join(root, 'tests/at_seconds.txt'));
     check(caseName, problems);
   }
   const roster = rosters[0][1];
-  await tablePage.fill('#second', '1');
+  await fillSecond(tablePage, '1');
   await pickRoster(tablePage, roster);
   for (const refused of atSeconds.refused) {
     if (refused.value.length === 0) continue;
@@ -435,33 +458,63 @@ await behaviour('an empty second field deals at the current second, and shows it
   await fresh.close();
 });
 
-// Keyboard alone: the file picker opens from the keyboard, the second and
-// the deal are reached with Tab, and a download link opens with Enter.
-await behaviour('works with the keyboard alone, every control labelled', async (problems) => {
+// Keyboard alone: the names are typed, a name marked away and the group
+// size given with Tab, Space and Enter; the file picker opens from the
+// keyboard, the part holding the second opens with Enter on its heading,
+// and a download link opens with Enter.
+async function keyboardTabber(page, problems) {
+  const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+  return async function tabTo(id) {
+    for (let presses = 0; presses < 14; ++presses) {
+      if ((await focused()) === id) return true;
+      await page.keyboard.press('Tab');
+    }
+    problems.push(`Tab never reaches #${id}`);
+    return false;
+  };
+}
+
+await behaviour('the names way works with the keyboard alone', async (problems) => {
+  const fresh = await openPage();
+  const tabTo = await keyboardTabber(fresh, problems);
+  if (!(await tabTo('names'))) return;
+  await fresh.keyboard.type('Ada\nBrook\nCyd');
+  // The list of who is here follows the names: Tab goes to 001, then 002.
+  await fresh.keyboard.press('Tab');
+  await fresh.keyboard.press('Tab');
+  const onBox = await fresh.evaluate(() => document.activeElement.closest('label')?.textContent);
+  if (onBox !== '002 Brook') problems.push(`the second Tab is on "${onBox}", not Brook's checkbox`);
+  await fresh.keyboard.press('Space');
+  if (!(await tabTo('group-size'))) return;
+  await fresh.keyboard.type('2');
+  if (!(await tabTo('deal'))) return;
+  const before = await dealCount(fresh);
+  await fresh.keyboard.press('Enter');
+  await waitForDeal(fresh, before);
+  const roster = await download(fresh, fresh.locator('#roster-download'));
+  const expected = rosterFromNames('Ada\nBrook\nCyd', [2], '2').bytes;
+  if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
+  await fresh.close();
+});
+
+await behaviour('a roster file works with the keyboard alone, every control labelled', async (problems) => {
   const fresh = await openPage();
   // Playwright catches file choosers only once it has asked the browser to,
   // which its first listener does: that request goes out before the keys.
   const chooserOpened = fresh.waitForEvent('filechooser');
   chooserOpened.catch(() => {});  // when Tab never reaches the picker, that is the failure reported
   const roster = byName['ten entries into groups of three'];
-  const focused = () => fresh.evaluate(() => document.activeElement && document.activeElement.id);
-  async function tabTo(id) {
-    for (let presses = 0; presses < 12; ++presses) {
-      if ((await focused()) === id) return true;
-      await fresh.keyboard.press('Tab');
-    }
-    problems.push(`Tab never reaches #${id}`);
-    return false;
-  }
+  const tabTo = await keyboardTabber(fresh, problems);
   if (await tabTo('roster')) {
     await fresh.keyboard.press('Enter');
     const chooser = await chooserOpened;
     await chooser.setFiles({ name: 'quelm.txt', mimeType: 'text/plain', buffer: roster });
     await fresh.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
   }
-  if (await tabTo('second')) {
-    await fresh.keyboard.type('1765000000');
-    if (await tabTo('deal')) {
+  if (await tabTo('repeat-summary')) {
+    await fresh.keyboard.press('Enter');
+    if (await tabTo('second')) {
+      await fresh.keyboard.type('1765000000');
       const before = await dealCount(fresh);
       await fresh.keyboard.press('Enter');
       await waitForDeal(fresh, before);
@@ -473,7 +526,7 @@ await behaviour('works with the keyboard alone, every control labelled', async (
     const [file] = await Promise.all([fresh.waitForEvent('download'), fresh.keyboard.press('Enter')]);
     if (file.suggestedFilename() !== 'groups.zip') problems.push(`Enter on the zip link downloads ${file.suggestedFilename()}`);
   }
-  const labels = await fresh.evaluate(() => ['roster', 'second'].map((id) => {
+  const labels = await fresh.evaluate(() => ['names', 'group-size', 'remember', 'roster', 'second'].map((id) => {
     const label = document.querySelector(`label[for="${id}"]`);
     return label && label.textContent.trim() !== '' ? null : `#${id} has no label`;
   }).filter(Boolean));
@@ -484,7 +537,7 @@ await behaviour('works with the keyboard alone, every control labelled', async (
 // A roster dropped on the page is dealt like a picked one.
 await behaviour('a dropped roster is dealt', async (problems) => {
   const fresh = await openPage();
-  await fresh.fill('#second', '2147483648');
+  await fillSecond(fresh, '2147483648');
   const roster = byName['UTF-8 names'];
   await fresh.evaluate((data) => {
     const transfer = new DataTransfer();
@@ -509,12 +562,12 @@ await behaviour('shows UTF-8 as UTF-8, other bytes as Windows-1252, and the head
     ['entry count 1001', [], 'not read', 'not read'],
   ];
   for (const [name, texts, entryCount, groupSize] of expectations) {
-    await page.fill('#second', '1');
+    await fillSecond(page, '1');
     await pickRoster(page, byName[name]);
     const shown = await page.evaluate(() => ({
       text: [...document.querySelectorAll('#groups pre')].map((pre) => pre.textContent).join('\n'),
       entryCount: document.getElementById('entry-count').textContent,
-      groupSize: document.getElementById('group-size').textContent,
+      groupSize: document.getElementById('dealt-group-size').textContent,
     }));
     for (const text of texts) {
       if (!shown.text.includes(text)) problems.push(`${name}: "${text}" not on screen in ${JSON.stringify(shown.text)}`);
@@ -529,11 +582,271 @@ await behaviour('shows UTF-8 as UTF-8, other bytes as Windows-1252, and the head
 // 254-byte entries without a blank.
 await behaviour('fits a phone-sized screen', async (problems) => {
   await page.setViewportSize({ width: 360, height: 740 });
-  await page.fill('#second', '1');
+  await fillSecond(page, '1');
   await pickRoster(page, byName['lines of 254, 255 and 256 bytes']);
   const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, screen: window.innerWidth }));
   if (widths.page > widths.screen) problems.push(`the page is ${widths.page} px wide on a ${widths.screen} px screen`);
   await page.setViewportSize({ width: 1100, height: 900 });
+});
+
+// The names way on a 390-pixel phone: a name of 248 bytes without a blank,
+// in the list of who is here and in its group, stays within the screen.
+await behaviour('the names way fits a 390-pixel phone', async (problems) => {
+  const fresh = await openPage();
+  await fresh.setViewportSize({ width: 390, height: 844 });
+  await dealNames(fresh, `Ada Byron\n${'W'.repeat(248)}\nBrook Tanaka`, [3], '2');
+  const widths = await fresh.evaluate(() => ({ page: document.documentElement.scrollWidth, screen: window.innerWidth }));
+  if (widths.page > widths.screen) problems.push(`the page is ${widths.page} px wide on a ${widths.screen} px screen`);
+  await fresh.close();
+});
+
+// --- names written on the page ---------------------------------------------
+
+// Writes `text` as the names (after clearing them, so that no mark of an
+// earlier list stays), unticks the names at the places in `away`, gives the
+// group size and presses Deal; resolves once the page has dealt or refused.
+function dealsAndRefusals(page) {
+  return page.evaluate(() => {
+    const outcome = document.getElementById('outcome');
+    return Number(outcome.dataset.deals || 0) + Number(outcome.dataset.refusals || 0);
+  });
+}
+
+async function dealNames(page, text, away, groupSize) {
+  await page.fill('#names', '');
+  await page.fill('#names', text);
+  for (const place of away) await page.uncheck(`#present-list li:nth-child(${place}) input`);
+  await page.fill('#group-size', groupSize);
+  const before = await dealsAndRefusals(page);
+  await page.click('#deal');
+  await page.waitForFunction((n) => {
+    const outcome = document.getElementById('outcome');
+    return Number(outcome.dataset.deals || 0) + Number(outcome.dataset.refusals || 0) > n;
+  }, before);
+}
+
+// The SHA-256 is shown once the browser has computed it, after the groups.
+async function shownSha256(page) {
+  await page.waitForFunction(() => /^[0-9a-f]{64}$/.test(document.getElementById('roster-sha256').textContent));
+  return page.textContent('#roster-sha256');
+}
+
+const namesSecond = 1765000000;
+{
+  const namesPage = await openPage();
+  await fillSecond(namesPage, String(namesSecond));
+
+  // Each list makes the model's bytes, downloaded as quelm.txt with their
+  // SHA-256 shown, and the program given that file with --at at the same
+  // second writes the page's group files and messages.
+  for (const [what, text, away, groupSize, pinned] of dealtLists) {
+    await behaviour(`written names: ${what}`, async (problems) => {
+      const expected = rosterFromNames(text, away, groupSize).bytes;
+      if (pinned !== undefined && !expected.equals(Buffer.from(pinned, 'utf8'))) {
+        problems.push(`the model writes ${describeBytes(expected)}, not ${describeBytes(Buffer.from(pinned, 'utf8'))}`);
+      }
+      await dealNames(namesPage, text, away, groupSize);
+      const roster = await download(namesPage, namesPage.locator('#roster-download'));
+      if (roster.name !== 'quelm.txt') problems.push(`the roster downloads as ${roster.name}`);
+      if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, the model's ${describeBytes(expected)}`);
+      const sha256 = createHash('sha256').update(expected).digest('hex');
+      if ((await shownSha256(namesPage)) !== sha256) problems.push(`SHA-256 shown is not sha256sum's ${sha256}`);
+      const from = await namesPage.textContent('#dealt-from');
+      if (!from.includes('written above')) problems.push(`the outcome says it dealt "${from}"`);
+      const got = await pageOutcome(namesPage, path.join(scratchRoot, `names-${comparisons++}.zip`));
+      problems.push(...got.problems);
+      const program = programDeal(roster.bytes, namesSecond, true);
+      if (program.exitCode !== 0 || !got.shown.exitCode.startsWith('0 (')) {
+        problems.push(`exit code ${got.shown.exitCode} on the page, ${program.exitCode} from the program`);
+      }
+      const shownMessages = got.shown.messages.map((line) => line + '\n').join('');
+      if (shownMessages !== program.stderr) {
+        problems.push(`messages shown ${JSON.stringify(shownMessages)}, the program's ${JSON.stringify(program.stderr)}`);
+      }
+      compareFiles('downloaded', got.files, program.files, problems);
+    });
+  }
+
+  // Each refusal names its line or its field, deals nothing, and takes the
+  // groups of the deal before off the screen.
+  for (const [what, text, away, groupSize] of refusedLists) {
+    await behaviour(`written names refused: ${what}`, async (problems) => {
+      await dealNames(namesPage, 'Ada\nBrook', [], '2');
+      const deals = await dealCount(namesPage);
+      await dealNames(namesPage, text, away, groupSize);
+      const words = rosterFromNames(text, away, groupSize).refused;
+      if (words === undefined) throw new Error('the model deals this list');
+      const shown = await namesPage.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        outcome: !document.getElementById('outcome').hidden,
+        names: document.getElementById('names').getAttribute('aria-invalid'),
+        groupSize: document.getElementById('group-size').getAttribute('aria-invalid'),
+      }));
+      for (const word of words) {
+        if (!shown.status.includes(word)) problems.push(`the message "${shown.status}" does not say ${JSON.stringify(word)}`);
+      }
+      if ((await dealCount(namesPage)) !== deals) problems.push('the names were dealt');
+      if (shown.outcome) problems.push('the groups of the deal before are still shown');
+      const field = words[0] === '1 to 999' ? 'groupSize' : words[0] === 'every name is marked away' ? null : 'names';
+      for (const id of ['names', 'groupSize']) {
+        if ((shown[id] === 'true') !== (id === field)) problems.push(`#${id} is ${shown[id] === 'true' ? '' : 'not '}marked invalid`);
+      }
+    });
+  }
+
+  await behaviour('names are shown as text, never as markup', async (problems) => {
+    const text = '<img src=x onerror="document.body.dataset.injected=1">\n<b>Bold</b>';
+    await dealNames(namesPage, text, [], '5');
+    const shown = await namesPage.evaluate(() => ({
+      markup: document.querySelectorAll('main img, main b').length,
+      labels: [...document.querySelectorAll('#present-list label')].map((label) => label.textContent),
+      groups: document.querySelector('#groups pre').textContent,
+      injected: document.body.dataset.injected,
+    }));
+    if (shown.markup !== 0 || shown.injected !== undefined) problems.push('a name was taken as markup');
+    if (shown.labels[1] !== '002 <b>Bold</b>') problems.push(`the list shows ${JSON.stringify(shown.labels)}`);
+    if (!shown.groups.includes('002 <b>Bold</b>')) problems.push(`the groups show ${JSON.stringify(shown.groups)}`);
+  });
+
+  // Changing the names keeps the marks of the names that stay, whatever
+  // their new places.
+  await behaviour('names marked away stay away while the list changes around them', async (problems) => {
+    await dealNames(namesPage, 'Ann\nBen\nCyd\nDee', [3], '2');
+    await namesPage.fill('#names', 'Zed\nAnn\nBen\nCyd\nDee\nEve');
+    const ticks = await namesPage.$$eval('#present-list input', (boxes) => boxes.map((box) => (box.checked ? 'x' : '-')).join(''));
+    if (ticks !== 'xxx-xx') problems.push(`ticks ${ticks} after the list changed, not xxx-xx (Cyd away)`);
+    const before = await dealCount(namesPage);
+    await namesPage.click('#deal');
+    await waitForDeal(namesPage, before);
+    const roster = await download(namesPage, namesPage.locator('#roster-download'));
+    const expected = rosterFromNames('Zed\nAnn\nBen\nCyd\nDee\nEve', [4], '2').bytes;
+    if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
+  });
+
+  // The roster dealt is the one used last, and the outcome says which.
+  await behaviour('the way in used last is dealt, and the outcome says which', async (problems) => {
+    const file = byName['ten entries into groups of three'];
+    const says = () => namesPage.evaluate(() => [document.getElementById('dealt-from').textContent,
+      document.getElementById('deal-what').textContent, document.getElementById('entry-count').textContent]);
+    await dealNames(namesPage, 'Ada\nBrook', [], '1');
+    let [from, what, count] = await says();
+    if (!from.includes('names') || !what.includes('names') || count !== '2') problems.push(`after names: ${from} / ${what} / ${count}`);
+    await pickRoster(namesPage, file);
+    [from, what, count] = await says();
+    if (!from.includes('quelm.txt') || !what.includes('quelm.txt') || count !== '10') problems.push(`after a file: ${from} / ${what} / ${count}`);
+    let before = await dealCount(namesPage);
+    await namesPage.click('#deal');
+    await waitForDeal(namesPage, before);
+    [from, , count] = await says();
+    if (!from.includes('quelm.txt') || count !== '10') problems.push(`Deal after the file dealt ${from}, ${count} entries`);
+    if (!(await namesPage.isHidden('#names-roster'))) problems.push('a file deal offers the written names');
+    await namesPage.fill('#names', 'Ada\nBrook\nCyd');
+    before = await dealCount(namesPage);
+    await namesPage.click('#deal');
+    await waitForDeal(namesPage, before);
+    [from, what, count] = await says();
+    if (!from.includes('names') || !what.includes('names') || count !== '3') problems.push(`after editing names: ${from} / ${what} / ${count}`);
+  });
+
+  // Printing gives the groups alone: names and entries large, the second
+  // and the SHA-256 small, the warning that some were left out kept.
+  await behaviour('the printed sheet holds the groups alone', async (problems) => {
+    const twenty = Array.from({ length: 20 }, (_, i) => `Pupil ${i + 1}`).join('\n');
+    await dealNames(namesPage, twenty, [], '1');
+    await shownSha256(namesPage);
+    await namesPage.emulateMedia({ media: 'print' });
+    const sheet = await namesPage.evaluate(() => {
+      const shown = (element) => element !== null && element.getClientRects().length > 0;
+      const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector)).fontSize);
+      return {
+        hidden: ['#deal-form', 'header', 'footer', '#print', '#messages', '#dealt-from', '#check-heading', '#exit-code']
+          .filter((selector) => shown(document.querySelector(selector))),
+        links: [...document.querySelectorAll('a')].filter(shown).length,
+        groups: [...document.querySelectorAll('#groups .group')].filter(shown).length,
+        kept: ['#warnings', '#dealt-second', '#roster-sha256', '#outcome-heading']
+          .filter((selector) => !shown(document.querySelector(selector))),
+        name: size('.group h3'), entry: size('.group pre'), second: size('#dealt-second'), sha256: size('#roster-sha256'),
+      };
+    });
+    await namesPage.emulateMedia({ media: 'screen' });
+    if (sheet.hidden.length !== 0) problems.push(`printed: ${sheet.hidden.join(', ')}`);
+    if (sheet.links !== 0) problems.push(`${sheet.links} links printed`);
+    if (sheet.groups !== 16) problems.push(`${sheet.groups} groups printed, not 16`);
+    if (sheet.kept.length !== 0) problems.push(`not printed: ${sheet.kept.join(', ')}`);
+    if (!(sheet.entry >= 18 && sheet.name >= sheet.entry && sheet.second <= sheet.entry / 1.5 && sheet.sha256 <= sheet.entry / 1.5)) {
+      problems.push(`type sizes: name ${sheet.name}, entries ${sheet.entry}, second ${sheet.second}, SHA-256 ${sheet.sha256} px`);
+    }
+  });
+  await namesPage.close();
+}
+
+// Kept on this device only when asked, restored on the next visit, and
+// forgotten the moment the box is unticked. A context of its own, so that
+// nothing stored reaches the other checks.
+await behaviour('names are remembered only when asked, and forgotten at once', async (problems) => {
+  const own = await browser.newContext({ acceptDownloads: true });
+  own.setDefaultTimeout(browserStepLimitMs);
+  const stored = (page) => page.evaluate(() => Object.keys(localStorage));
+  let page = await openPage(own);
+  await page.fill('#names', 'Ada\nBrook\nCyd');
+  await page.fill('#group-size', '2');
+  if ((await stored(page)).length !== 0) problems.push('names were stored without being asked');
+  await page.check('#remember');
+  await page.uncheck('#present-list li:nth-child(2) input');
+  await page.fill('#group-size', '3');
+  const keys = await stored(page);
+  if (keys.join(' ') !== 'groupdeal.names') problems.push(`stored: [${keys}]`);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  const restored = await page.evaluate(() => ({
+    names: document.getElementById('names').value,
+    groupSize: document.getElementById('group-size').value,
+    remember: document.getElementById('remember').checked,
+    ticks: [...document.querySelectorAll('#present-list input')].map((box) => (box.checked ? 'x' : '-')).join(''),
+  }));
+  if (restored.names !== 'Ada\nBrook\nCyd' || restored.groupSize !== '3' || !restored.remember || restored.ticks !== 'x-x') {
+    problems.push(`after a reload: ${JSON.stringify(restored)}`);
+  }
+  const before = await dealCount(page);
+  await page.click('#deal');
+  await waitForDeal(page, before);
+  const roster = await download(page, page.locator('#roster-download'));
+  if (!roster.bytes.equals(rosterFromNames('Ada\nBrook\nCyd', [2], '3').bytes)) problems.push(`restored names deal ${describeBytes(roster.bytes)}`);
+  await page.uncheck('#remember');
+  const left = await stored(page);
+  if (left.length !== 0) problems.push(`unticked, still stored: [${left}]`);
+  await page.close();
+  page = await openPage(own);
+  const fresh = await page.evaluate(() => ({
+    names: document.getElementById('names').value,
+    remember: document.getElementById('remember').checked,
+    present: !document.getElementById('present').hidden,
+  }));
+  if (fresh.names !== '' || fresh.remember || fresh.present) problems.push(`opened again after forgetting: ${JSON.stringify(fresh)}`);
+  await own.close();
+});
+
+// The policy lets the page's own scripts and style run by their SHA-256
+// and nothing else: no 'unsafe-inline' at all.
+await behaviour('the content security policy allows the inline scripts by hash alone', async (problems) => {
+  const html = fs.readFileSync(pagePath, 'utf8');
+  const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html);
+  if (policy === null) throw new Error('the page has no content security policy');
+  const directives = Object.fromEntries(policy[1].split(';').map((part) => part.trim().split(/\s+/))
+    .map(([name, ...values]) => [name, values.sort().join(' ')]));
+  const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+  const scripts = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => hash(match[1]));
+  const styles = [...html.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((match) => hash(match[1]));
+  if (scripts.length !== 3 || (html.match(/<script/g) || []).length !== 3) problems.push(`${scripts.length} inline scripts`);
+  const expected = {
+    'default-src': "'none'",
+    'script-src': [...scripts, "'wasm-unsafe-eval'"].sort().join(' '),
+    'style-src': styles.sort().join(' '),
+  };
+  for (const [name, values] of Object.entries(expected)) {
+    if (directives[name] !== values) problems.push(`${name} is ${directives[name]}, not ${values}`);
+  }
+  if (policy[1].includes('unsafe-inline')) problems.push(`the policy allows 'unsafe-inline': ${policy[1]}`);
 });
 
 // axe-core finds no violations before a deal, after a deal and after a
@@ -550,6 +863,13 @@ await behaviour('fits a phone-sized screen', async (problems) => {
   const fresh = await openPage();
   for (const [when, act] of [
     ['before a deal', async () => {}],
+    ['with names written, one marked away', async () => {
+      await fresh.fill('#names', 'Ada Byron\nBrook Tanaka\nZoë Müller');
+      await fresh.uncheck('#present-list li:nth-child(2) input');
+    }],
+    ['after written names are refused', async () => dealNames(fresh, 'Ada|Byron', [], '2')],
+    ['after written names are dealt', async () => dealNames(fresh, 'Ada Byron\nBrook Tanaka\nZoë Müller', [2], '2')],
+    ['with the part for the second open', async () => fillSecond(fresh, '1765000000')],
     ['after a deal', async () => pickRoster(fresh, byName['forty entries in twos'])],
     ['after a refused roster', async () => pickRoster(fresh, byName['group size 0'])],
     ['after a refused second', async () => dealAgainAt(fresh, '12x')],
@@ -566,14 +886,44 @@ await behaviour('fits a phone-sized screen', async (problems) => {
   await fresh.close();
 }
 
-if (process.env.GROUPDEAL_WEB_SCREENSHOT) {
-  await behaviour('a screenshot of a deal of examples/quelm.txt', async () => {
+// Pictures for the README and for a person to look over: the names way on
+// a phone before and after a deal, its printed sheet, and a desktop-wide
+// deal.
+if (process.env.GROUPDEAL_WEB_SCREENSHOTS) {
+  await behaviour('pictures of the page', async () => {
+    const folder = process.env.GROUPDEAL_WEB_SCREENSHOTS;
+    fs.mkdirSync(folder, { recursive: true });
+    const classList = ['Ada Byron', 'Brook Tanaka', 'Chidi Okafor', 'Dana Levi', 'Emil Novak', 'Farah Haddad',
+      'Gus Ortega', 'Hana Sato', 'Ivo Petrov', 'Jade Moreau', 'Kofi Mensah', 'Lena Fischer', 'Zoë Müller'].join('\n');
     const fresh = await openPage();
-    await fresh.setViewportSize({ width: 900, height: 700 });
-    await fresh.fill('#second', '1765000000');
-    await pickRoster(fresh, fs.readFileSync(path.join(root, 'examples/quelm.txt')));
-    await fresh.locator('#second').blur();
-    await fresh.screenshot({ path: process.env.GROUPDEAL_WEB_SCREENSHOT, fullPage: true });
+    await fresh.setViewportSize({ width: 390, height: 844 });
+    await fresh.fill('#names', classList);
+    await fresh.uncheck('#present-list li:nth-child(4) input');
+    await fresh.fill('#group-size', '3');
+    await fresh.locator('#names').evaluate((names) => {
+      names.setSelectionRange(0, 0);
+      names.scrollTop = 0;
+    });
+    await fresh.locator('#group-size').blur();
+    await fresh.evaluate(() => window.scrollTo(0, 0));
+    await fresh.screenshot({ path: path.join(folder, 'phone-names.png') });
+    await fresh.screenshot({ path: path.join(folder, 'phone-names-full.png'), fullPage: true });
+    await fillSecond(fresh, String(namesSecond));
+    const before = await dealCount(fresh);
+    await fresh.click('#deal');
+    await waitForDeal(fresh, before);
+    await shownSha256(fresh);
+    await fresh.locator('#deal').blur();
+    await fresh.screenshot({ path: path.join(folder, 'phone-dealt.png') });
+    await fresh.emulateMedia({ media: 'print' });
+    await fresh.screenshot({ path: path.join(folder, 'phone-print.png'), fullPage: true });
+    // An A4 sheet is about 794 CSS pixels wide.
+    await fresh.setViewportSize({ width: 794, height: 1123 });
+    await fresh.screenshot({ path: path.join(folder, 'print-a4.png'), fullPage: true });
+    await fresh.emulateMedia({ media: 'screen' });
+    await fresh.setViewportSize({ width: 1100, height: 800 });
+    await fresh.evaluate(() => window.scrollTo(0, 0));
+    await fresh.screenshot({ path: path.join(folder, 'desktop.png'), fullPage: true });
     await fresh.close();
   });
 }
