@@ -308,19 +308,18 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class EndToEnd : public testing::TestWithParam<Case> {};
 
-bool launchedElsewhere() {
-    const char* launcher = std::getenv("GROUPDEAL_LAUNCHER");
-    return launcher != nullptr && *launcher != '\0';
-}
-
 TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     const Case& c = GetParam();
     if (!c.readOnly.empty() && geteuid() == 0) {
         GTEST_SKIP() << "runs as root, for whom a read-only file is still writable; \"a group file even root cannot "
                         "write\" covers the message";
     }
-    if (!c.links.empty() && (launchedElsewhere() || access(kUnwritableFile, F_OK) != 0)) {
-        GTEST_SKIP() << "needs the Linux program and " << kUnwritableFile;
+    if (!c.links.empty() && programIsWindows()) {
+        GTEST_SKIP() << "a group file is a Linux symbolic link to " << kUnwritableFile
+                     << ", which a Windows program does not have";
+    }
+    if (!c.links.empty() && access(kUnwritableFile, F_OK) != 0) {
+        GTEST_SKIP() << "this machine has no " << kUnwritableFile;
     }
     ScratchFolder folder;
     Files expected = c.before;
@@ -380,8 +379,8 @@ TEST(EndToEndMessage, UnopenedRosterMessageIsCompleteInAFile) {
 
 TEST(EndToEndArguments, HelpAndVersionNeverOpenTheRoster) {
     // A FIFO roster with no writer: opening it would wait for ever.
-    if (launchedElsewhere()) {
-        GTEST_SKIP() << "a FIFO roster is the Linux file system's";
+    if (programIsWindows()) {
+        GTEST_SKIP() << "the roster is a FIFO, which a Windows program does not have";
     }
     for (const char* argument : {"--help", "--version"}) {
         ScratchFolder folder;
@@ -474,9 +473,9 @@ TEST(EndToEndAt, DealsAsAClockReadingThatSecond) {
         joined = !joined;
         ProgramOptions clock;
         clock.clockSeconds = std::stoll(deal.second);
-        // Another system's clock may not reach the latest seconds (Windows'
-        // time() ends in the year 3000); --at is judged there all the same.
-        bool clockReaches = !launchedElsewhere() || clock.clockSeconds < (int64_t{1} << 33);
+        // Windows' clock does not reach the latest seconds (its time() ends
+        // in the year 3000); --at is judged there all the same.
+        bool clockReaches = !programIsWindows() || clock.clockSeconds < (int64_t{1} << 33);
         for (const ProgramOptions* options : {&at, &clock}) {
             if (options == &clock && !clockReaches) {
                 continue;
@@ -533,13 +532,13 @@ TEST(EndToEndAt, RefusedValuesTouchNothing) {
             plain = plain && printableAscii(argument);
         }
         SCOPED_TRACE("groupdeal" + shown);
-        if (launchedElsewhere() && !plain) {
-            continue;  // another system's command line may carry other bytes
+        if (programIsWindows() && !plain) {
+            continue;  // a Windows command line may carry other bytes
         }
-        // On Linux the roster is a FIFO without a writer, which a run that
-        // opens it waits on for ever.
+        // For a Linux program the roster is a FIFO without a writer, which a
+        // run that opens it waits on for ever.
         ScratchFolder folder;
-        if (launchedElsewhere()) {
+        if (programIsWindows()) {
             folder.write("quelm.txt", kTen);
         } else {
             ASSERT_EQ(mkfifo(folder.pathOf("quelm.txt").c_str(), 0644), 0);

@@ -39,14 +39,6 @@ using Files = std::map<std::string, Bytes>;
 // A run that hangs is killed after this long and fails its test.
 constexpr int kHangGuardSeconds = 20;
 
-// These faults are the Linux file system's (/dev/full, /proc, FIFOs) and
-// its C library's error texts; a launched program (e.g. under wine) sees
-// others.
-bool launchedElsewhere() {
-    const char* launcher = std::getenv("GROUPDEAL_LAUNCHER");
-    return launcher != nullptr && *launcher != '\0';
-}
-
 Bytes threeDigits(int number) {
     Bytes digits = std::to_string(number);
     return Bytes(3 - digits.size(), '0') + digits;
@@ -135,14 +127,10 @@ void expectCleanEnd(const ProgramResult& result, int exitCode, const Bytes& stan
     EXPECT_EQ(result.standardError, standardError);
 }
 
-class Faults : public testing::Test {
-protected:
-    void SetUp() override {
-        if (launchedElsewhere()) {
-            GTEST_SKIP() << "faults of the Linux file system; GROUPDEAL_LAUNCHER is set";
-        }
-    }
-};
+// Most of these faults are made of what only Linux has (FIFOs, /dev/full,
+// /proc, symbolic links) and its C library's error texts; a case built on
+// them skips for a Windows program, naming what it lacks.
+class Faults : public testing::Test {};
 
 // --- group files the disk will not take -----------------------------------
 
@@ -180,6 +168,10 @@ class GroupFileFaults : public Faults, public testing::WithParamInterface<GroupF
 
 TEST_P(GroupFileFaults, EachFailureReportedAndEveryOtherGroupWrittenInFull) {
     const GroupFileFault& fault = GetParam();
+    if (programIsWindows()) {
+        GTEST_SKIP() << "a group file is a Linux symbolic link (to /dev/full or into a missing folder), which a "
+                        "Windows program does not have";
+    }
     ScratchFolder folder;
     folder.write("quelm.txt", rosterOf(10, 3, 5));
     Files expected = dealtGroups(10, 3, 5);
@@ -203,6 +195,7 @@ struct RosterReadFault {
     const char* name;
     const char* linkTarget;  // quelm.txt is a link to this; a folder when null
     Bytes standardError;
+    const char* windowsLacks;  // why the case means nothing to a Windows program
 };
 
 void PrintTo(const RosterReadFault& fault, std::ostream* out) {
@@ -210,17 +203,23 @@ void PrintTo(const RosterReadFault& fault, std::ostream* out) {
 }
 
 const RosterReadFault kRosterReadFaults[] = {
-    {"a folder", nullptr, "groupdeal: quelm.txt:1: cannot read the entry count: Is a directory\n"},
-    {"a link to a folder", "elsewhere", "groupdeal: quelm.txt:1: cannot read the entry count: Is a directory\n"},
+    {"a folder", nullptr, "groupdeal: quelm.txt:1: cannot read the entry count: Is a directory\n",
+     "Windows will not open a folder as a file, so there this roster is one that cannot be opened"},
+    {"a link to a folder", "elsewhere", "groupdeal: quelm.txt:1: cannot read the entry count: Is a directory\n",
+     "the roster is a Linux symbolic link, which a Windows program does not have"},
     // The reader's own memory at address 0: opens, and every read fails.
     {"a link to unmapped memory", "/proc/self/mem",
-     "groupdeal: quelm.txt:1: cannot read the entry count: Input/output error\n"},
+     "groupdeal: quelm.txt:1: cannot read the entry count: Input/output error\n",
+     "the roster is a link to /proc/self/mem, and Windows has no /proc"},
 };
 
 class RosterReadFaults : public Faults, public testing::WithParamInterface<RosterReadFault> {};
 
 TEST_P(RosterReadFaults, RefusedWithTheReadErrorAndNoGroupFileTouched) {
     const RosterReadFault& fault = GetParam();
+    if (programIsWindows()) {
+        GTEST_SKIP() << fault.windowsLacks;
+    }
     ScratchFolder folder;
     Files expected = {{"A.txt", "kept\r\n"}, {"P.txt", "kept too"}};
     for (const auto& file : expected) {
@@ -385,6 +384,9 @@ private:
 class FifoRosters : public Faults, public testing::WithParamInterface<bool> {};
 
 TEST_P(FifoRosters, ReadsOnlyTheLinesItNeedsAndFinishes) {
+    if (programIsWindows()) {
+        GTEST_SKIP() << "the roster is a FIFO, which a Windows program does not have";
+    }
     // 1000 entries of about 100 bytes: more than a pipe holds, so lines
     // arrive split across reads.
     constexpr size_t kNameWidth = 90;
@@ -404,6 +406,9 @@ TEST_F(Faults, AHungRunIsKilledAtItsLimitAndFailsTheTest) {
     // A FIFO roster that nobody ever writes to: opening it waits for a
     // writer forever. The runner must kill the run at its limit and fail
     // the test with a message that says so, instead of holding the suite.
+    if (programIsWindows()) {
+        GTEST_SKIP() << "the roster is a FIFO, which a Windows program does not have";
+    }
     ScratchFolder folder;
     ASSERT_EQ(mkfifo(folder.pathOf("quelm.txt").c_str(), 0644), 0);
     ProgramOptions options;

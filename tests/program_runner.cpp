@@ -80,6 +80,10 @@ std::string fakeTimeLibrary() {
     throw std::runtime_error("libfaketime not found: install the faketime package or set GROUPDEAL_FAKETIME_LIB");
 }
 
+const char* programPath() {
+    return environmentOr("GROUPDEAL_PROGRAM", GROUPDEAL_PROGRAM_PATH);
+}
+
 bool launched() {
     return *environmentOr("GROUPDEAL_LAUNCHER", "") != '\0';
 }
@@ -172,9 +176,21 @@ std::vector<std::string> ScratchFolder::names() const {
     return found;
 }
 
+bool programIsWindows() {
+    static const bool windows = [] {
+        std::ifstream in(programPath(), std::ios::binary);
+        char magic[2] = {};
+        if (!in.read(magic, sizeof magic)) {
+            throw std::runtime_error("cannot read the first bytes of " + std::string(programPath()));
+        }
+        return magic[0] == 'M' && magic[1] == 'Z';
+    }();
+    return windows;
+}
+
 ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& options) {
     std::vector<std::string> command = splitWords(environmentOr("GROUPDEAL_LAUNCHER", ""));
-    command.push_back(environmentOr("GROUPDEAL_PROGRAM", GROUPDEAL_PROGRAM_PATH));
+    command.push_back(programPath());
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
 
     // Whatever pins the clock is set here alone, never inherited.

@@ -66,9 +66,17 @@ struct ProgramResult {
 };
 
 // Runs groupdeal (GROUPDEAL_PROGRAM, or the one this build made; under
-// GROUPDEAL_LAUNCHER when that is set, e.g. "wine") in `folder`. A run past
-// its time limit is killed with everything it started, and the calling test
-// fails with a message that names the limit.
+// GROUPDEAL_LAUNCHER when that is set, e.g. "wine" or "qemu-aarch64 -L ...")
+// in `folder`. A run past its time limit is killed with everything it
+// started, and the calling test fails with a message that names the limit.
 ProgramResult runProgram(const ScratchFolder& folder, const ProgramOptions& options = {});
+
+// Whether the program under test is a Windows program (run by wine), told by
+// its file rather than by the launcher: every Windows executable starts with
+// "MZ". A Windows program has no FIFOs, /dev/full, /proc or /sys, and Linux
+// symbolic links and error texts are not its own, so the cases built on them
+// skip for it. A Linux program run by qemu-user meets the same kernel and
+// file system as one run natively, and runs them all.
+bool programIsWindows();
 
 #endif
