@@ -1,11 +1,13 @@
-// Times deals of a 1000-entry roster on the page in headless Chromium:
-// from the click on Deal to the frame that shows the groups. Prints the
-// median and the spread over the runs, one line each, for bench/web.sh.
+// Times deals on the page in headless Chromium, from the click on Deal to
+// the frame that shows the groups: of a 1000-entry roster file, or, with
+// BENCH_WEB_WAY=names, of 999 names written on the page, which each click
+// turns into roster bytes before it deals them. Prints the median and the
+// spread over the runs, one line each, for bench/web.sh.
 //
 // Settings, from the environment: GROUPDEAL_PAGE (default
 // build/web/index.html), GROUPDEAL_CHROMIUM (default /usr/bin/chromium),
-// BENCH_WEB_DEALS timed deals (default 200), BENCH_WEB_WARMUP untimed deals
-// before them (default 20).
+// BENCH_WEB_WAY file or names (default file), BENCH_WEB_DEALS timed deals
+// (default 200), BENCH_WEB_WARMUP untimed deals before them (default 20).
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -14,6 +16,8 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'));
 const deals = Number(process.env.BENCH_WEB_DEALS || 200);
 const warmup = Number(process.env.BENCH_WEB_WARMUP || 20);
+const way = process.env.BENCH_WEB_WAY || 'file';
+if (way !== 'file' && way !== 'names') throw new Error(`BENCH_WEB_WAY is ${way}, not file or names`);
 
 // 1000 entries of 30 to 80 bytes, half with a remark after "|", dealt into
 // sixteen groups of 63.
@@ -22,6 +26,11 @@ for (let i = 0; i < 1000; ++i) {
   const line = `#${String(i).padStart(4, '0')}:Entrant number ${i} ${'x'.repeat((i * 37) % 50)}`;
   roster += i % 2 === 0 ? `${line}|remark ${i}\n` : `${line}\n`;
 }
+
+// 999 names of 10 to 60 bytes, some not ASCII, dealt into sixteen groups
+// of 63.
+const names = [];
+for (let i = 0; i < 999; ++i) names.push(`${i % 5 === 0 ? 'Zoë' : 'Pupil'} ${i} ${'y'.repeat((i * 37) % 50)}`);
 
 const limit = setTimeout(() => {
   console.error('bench web: still timing after 300 s, stopped');
@@ -37,12 +46,21 @@ const browser = await chromium.launch({
   timeout: 60000,
 });
 const page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
-page.setDefaultTimeout(20000);
+page.setDefaultTimeout(120000);
 await page.goto(pathToFileURL(pagePath).href);
 await page.waitForSelector('body[data-ready="true"]');
+await page.click('#repeat > summary');
 await page.fill('#second', '1765000000');
-await page.setInputFiles('#roster', { name: 'quelm.txt', mimeType: 'text/plain', buffer: Buffer.from(roster) });
+if (way === 'file') {
+  await page.setInputFiles('#roster', { name: 'quelm.txt', mimeType: 'text/plain', buffer: Buffer.from(roster) });
+} else {
+  await page.fill('#names', names.join('\n'));
+  await page.fill('#group-size', '63');
+  await page.click('#deal');
+}
 await page.waitForFunction(() => Number(document.getElementById('outcome').dataset.deals || 0) > 0);
+const dealt = await page.textContent('#entry-count');
+if (dealt !== (way === 'file' ? '1000' : '999')) throw new Error(`${dealt} entries were dealt`);
 const groups = await page.$$eval('#groups .group', (found) => found.length);
 if (groups !== 16) throw new Error(`the roster was dealt into ${groups} groups, not 16`);
 
