@@ -4,8 +4,12 @@
 # WebAssembly with Emscripten) and the release program, and runs the
 # browser tests: headless Chromium deals every test roster on the page,
 # opened from disk, at several seconds, and each deal must equal the
-# program's under libfaketime, byte for byte. Every run in the tests has a
-# limit, and so has the whole test.
+# program's under libfaketime, byte for byte; names written on the page
+# must make the roster bytes the tests' own model makes, and the program
+# given that roster must deal the page's groups. Every step in the tests
+# waits for what it is after, never a set time, and has a limit generous
+# enough for a machine whose cores are busy with other work; so has the
+# whole test.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -646,6 +646,7 @@ const namesSecond = 1765000000;
         problems.push(`the model writes ${describeBytes(expected)}, not ${describeBytes(Buffer.from(pinned, 'utf8'))}`);
       }
       await dealNames(namesPage, text, away, groupSize);
+      if (await namesPage.isHidden('#outcome')) throw new Error(`refused: ${await namesPage.textContent('#status')}`);
       const roster = await download(namesPage, namesPage.locator('#roster-download'));
       if (roster.name !== 'quelm.txt') problems.push(`the roster downloads as ${roster.name}`);
       if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, the model's ${describeBytes(expected)}`);
