@@ -26,6 +26,9 @@
 //   GROUPDEAL_FAKETIME_LIB libfaketime (default: Debian's for this machine)
 //   GROUPDEAL_WEB_LIMIT    seconds the whole test may take (default 900)
 //   GROUPDEAL_WEB_ROSTERS  compare only the first this many rosters (default all)
+//   GROUPDEAL_WEB_SCREENSHOT   where to save the README's picture of the
+//                          page: names written and dealt, on a laptop's
+//                          screen (default: none is taken)
 //   GROUPDEAL_WEB_SCREENSHOTS  a folder to save pictures of the page in:
 //                          the names way on a phone before and after a
 //                          deal, its printed sheet, and a desktop-wide deal
@@ -534,6 +537,22 @@ await behaviour('a roster file works with the keyboard alone, every control labe
   await fresh.close();
 });
 
+// The second is for repeating a deal: its part of the page is closed at
+// first, and stays open while the field holds a value, so that a second in
+// effect is never out of sight.
+await behaviour('the part holding the second is closed at first and open while it holds one', async (problems) => {
+  const fresh = await openPage();
+  const isOpen = () => fresh.evaluate(() => document.getElementById('repeat').open);
+  if (await isOpen()) problems.push('open before anything was typed');
+  await fillSecond(fresh, '1765000000');
+  await fresh.click('#repeat > summary');
+  await fresh.waitForFunction(() => document.getElementById('repeat').open);
+  await fresh.fill('#second', '');
+  await fresh.click('#repeat > summary');
+  await fresh.waitForFunction(() => !document.getElementById('repeat').open);
+  await fresh.close();
+});
+
 // A roster dropped on the page is dealt like a picked one.
 await behaviour('a dropped roster is dealt', async (problems) => {
   const fresh = await openPage();
@@ -890,9 +909,9 @@ await behaviour('the content security policy allows the inline scripts by hash a
 // Pictures for the README and for a person to look over: the names way on
 // a phone before and after a deal, its printed sheet, and a desktop-wide
 // deal.
-if (process.env.GROUPDEAL_WEB_SCREENSHOTS) {
+if (process.env.GROUPDEAL_WEB_SCREENSHOT || process.env.GROUPDEAL_WEB_SCREENSHOTS) {
   await behaviour('pictures of the page', async () => {
-    const folder = process.env.GROUPDEAL_WEB_SCREENSHOTS;
+    const folder = process.env.GROUPDEAL_WEB_SCREENSHOTS || fs.mkdtempSync(path.join(scratchRoot, 'pictures-'));
     fs.mkdirSync(folder, { recursive: true });
     const classList = ['Ada Byron', 'Brook Tanaka', 'Chidi Okafor', 'Dana Levi', 'Emil Novak', 'Farah Haddad',
       'Gus Ortega', 'Hana Sato', 'Ivo Petrov', 'Jade Moreau', 'Kofi Mensah', 'Lena Fischer', 'Zoë Müller'].join('\n');
@@ -926,6 +945,27 @@ if (process.env.GROUPDEAL_WEB_SCREENSHOTS) {
     await fresh.evaluate(() => window.scrollTo(0, 0));
     await fresh.screenshot({ path: path.join(folder, 'desktop.png'), fullPage: true });
     await fresh.close();
+    // The README's: a shorter list on a laptop, dealt, the second's part
+    // closed again as a person leaves it once done.
+    const laptop = await openPage();
+    await laptop.setViewportSize({ width: 900, height: 700 });
+    await laptop.fill('#names', classList.split('\n').slice(0, 9).join('\n'));
+    await laptop.uncheck('#present-list li:nth-child(4) input');
+    await laptop.fill('#group-size', '4');
+    await fillSecond(laptop, String(namesSecond));
+    const dealsBefore = await dealCount(laptop);
+    await laptop.click('#deal');
+    await waitForDeal(laptop, dealsBefore);
+    await shownSha256(laptop);
+    await laptop.fill('#second', '');
+    await laptop.click('#repeat > summary');
+    await laptop.locator('#repeat > summary').blur();
+    await laptop.evaluate(() => {
+      document.getElementById('names').scrollTop = 0;
+      window.scrollTo(0, 0);
+    });
+    await laptop.screenshot({ path: process.env.GROUPDEAL_WEB_SCREENSHOT || path.join(folder, 'laptop.png'), fullPage: true });
+    await laptop.close();
   });
 }
 
