@@ -266,9 +266,10 @@
       let reason = null;
       if (name.includes('|')) reason = 'a name cannot hold "|", where the program would cut it.';
       else if (control) {
-        reason = 'a name cannot hold a ' + (control[0] === '\t' ? 'tab' : 'control character (U+' +
-          control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ')') +
-          '. Write each name on a line of its own, without tabs.';
+        reason = control[0] === '\t'
+          ? 'a name cannot hold a tab: write each name on a line of its own, without tabs.'
+          : 'a name cannot hold a control character (U+' +
+            control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ').';
       } else if (utf8Length(name) > longestName) {
         reason = 'the name is ' + utf8Length(name) + ' bytes long in UTF-8; at most ' + longestName +
           ' fit on a roster line.';
