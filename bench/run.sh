@@ -11,8 +11,10 @@
 # groupdeal writes on standard error; it prints the table in markdown, also
 # written to bench/results/latest.md.
 #
-# The two counts are exact: on one Debian release they are the same from
-# run to run and from machine to machine, so they are judged every run.
+# The two counts do not depend on the load: on one Debian release they are
+# the same from run to run and from machine to machine (within about a
+# hundred instructions that move with the clock's seed), so they are judged
+# every run.
 # groupdeal's instructions must stay within its budget for the roster in
 # bench/budgets.txt (judged on the 1000-entry rosters the budgets are for)
 # and its system calls within the floor's + 1; either one missed fails the
