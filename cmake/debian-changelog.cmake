@@ -6,8 +6,9 @@
 # "PACKAGE (VERSION-REVISION) unstable; urgency=medium", each "- " item a
 # "  * " item, its continuation lines indented to match. The entry's date is
 # the heading's, at midnight UTC, so the output depends on CHANGELOG.md
-# alone and not on when or where it is built. Code spans lose their
-# backticks.
+# alone and not on when or where it is built; versions released on one day
+# are a minute apart, the newest latest, as each entry must be later than
+# the one before it. Code spans lose their backticks.
 cmake_minimum_required(VERSION 3.25)
 foreach(required CHANGELOG OUTPUT PACKAGE REVISION MAINTAINER)
   if(NOT DEFINED ${required})
@@ -15,8 +16,9 @@ foreach(required CHANGELOG OUTPUT PACKAGE REVISION MAINTAINER)
   endif()
 endforeach()
 
-# RFC 2822 date for YYYY-MM-DD; the day of the week by Sakamoto's rule.
-function(debian_date iso out)
+# RFC 2822 date for YYYY-MM-DD, `minutes` past midnight; the day of the
+# week by Sakamoto's rule.
+function(debian_date iso minutes out)
   string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${iso}")
   if(NOT matched)
     message(FATAL_ERROR "debian-changelog.cmake: ${CHANGELOG}: '${iso}' is not a YYYY-MM-DD date")
@@ -36,16 +38,44 @@ function(debian_date iso out)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET weekdays ${weekday} weekdayName)
   list(GET months ${index} monthName)
-  set(${out} "${weekdayName}, ${CMAKE_MATCH_3} ${monthName} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  math(EXPR hour "${minutes} / 60")
+  math(EXPR minute "${minutes} % 60")
+  string(LENGTH "${hour}" length)
+  if(length LESS 2)
+    set(hour "0${hour}")
+  endif()
+  string(LENGTH "${minute}" length)
+  if(length LESS 2)
+    set(minute "0${minute}")
+  endif()
+  set(${out} "${weekdayName}, ${CMAKE_MATCH_3} ${monthName} ${year} ${hour}:${minute}:00 +0000" PARENT_SCOPE)
 endfunction()
 
 file(STRINGS "${CHANGELOG}" lines)
+# Every heading's date, newest first: an entry's minutes past midnight are
+# the number of older entries of the same day.
+set(dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## [0-9][0-9.]* - (.*)$")
+    list(APPEND dates "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
 set(text "")
 set(date "")
 set(entries 0)
 macro(close_entry)
   if(date)
-    debian_date("${date}" stamp)
+    set(minutes 0)
+    list(LENGTH dates count)
+    foreach(older RANGE ${entries} ${count})
+      if(older LESS count)
+        list(GET dates ${older} olderDate)
+        if(olderDate STREQUAL date)
+          math(EXPR minutes "${minutes} + 1")
+        endif()
+      endif()
+    endforeach()
+    debian_date("${date}" ${minutes} stamp)
     string(APPEND text "\n -- ${MAINTAINER}  ${stamp}\n")
   endif()
 endmacro()
