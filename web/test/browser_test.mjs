@@ -15,7 +15,9 @@
 // security policy, accessibility (axe-core) and that it asks for nothing
 // over the network.
 //
-// Every step waits for what it is after (an element, an event, a
+// The bytes the page offers are read from the page (offered.mjs); a few
+// checks download them for real, where the download itself is what is
+// tested. Every step waits for what it is after (an element, an event, a
 // download), never for a set time, under limits meant for a loaded
 // machine.
 //
@@ -44,6 +46,7 @@ import { chromium } from 'playwright-core';
 
 import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.mjs';
 import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
+import { offeredBytes, watchOffers } from './offered.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -166,8 +169,15 @@ const browser = await chromium.launch({
     '--disable-component-update', '--disable-sync'],
   timeout: 120000,
 });
-const context = await browser.newContext({ acceptDownloads: true });
-context.setDefaultTimeout(browserStepLimitMs);
+// A context whose pages keep what they offer for download, to be read
+// back by offered().
+async function newContext() {
+  const made = await browser.newContext({ acceptDownloads: true });
+  made.setDefaultTimeout(browserStepLimitMs);
+  await made.addInitScript(watchOffers);
+  return made;
+}
+const context = await newContext();
 
 const pageUrl = pathToFileURL(pagePath).href;
 const offPage = [];    // requests for anything but the page itself
@@ -218,16 +228,15 @@ async function dealAgainAt(page, second) {
   await waitForDeal(page, before);
 }
 
-// Chromium drops a download that a page starts within a second of ten
-// others, so the clicks are spaced: at most ten in any 1.1 s.
-const downloadClicks = [];
+// What `link` (a locator or an element) offers: its download name and
+// bytes, as the page holds them.
+async function offered(link) {
+  const { name, base64 } = await link.evaluate(offeredBytes, browserStepLimitMs);
+  return { name, bytes: Buffer.from(base64, 'base64') };
+}
+
+// The file a click on `link` downloads: its name and bytes, as saved.
 async function download(page, link) {
-  if (downloadClicks.length >= 10) {
-    const wait = downloadClicks[downloadClicks.length - 10] + 1100 - Date.now();
-    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-  }
-  downloadClicks.push(Date.now());
-  if (downloadClicks.length > 10) downloadClicks.shift();
   const [file] = await Promise.all([page.waitForEvent('download'), link.click()]);
   const name = file.suggestedFilename();
   const saved = await file.path();
@@ -235,8 +244,11 @@ async function download(page, link) {
   return { name, bytes: fs.readFileSync(saved) };
 }
 
-// What the page shows and offers after a deal, the downloads included.
-async function pageOutcome(page, zipPath) {
+// What the page shows and offers after a deal: the bytes of each group
+// file and of the zip, read from the page, or, with `downloaded`, saved
+// from a click on each link.
+async function pageOutcome(page, zipPath, downloaded = false) {
+  const take = (link) => (downloaded ? download(page, link) : offered(link));
   const shown = await page.evaluate(() => ({
     exitCode: document.getElementById('exit-code').textContent,
     second: document.getElementById('dealt-second').textContent,
@@ -254,12 +266,12 @@ async function pageOutcome(page, zipPath) {
   const problems = [];
   for (const link of await page.$$('#groups a[download]')) {
     const attribute = await link.getAttribute('download');
-    const { name, bytes } = await download(page, link);
+    const { name, bytes } = await take(link);
     if (name !== attribute) problems.push(`the link for ${attribute} downloads as ${name}`);
     files[name] = bytes;
   }
   if (shown.zipOffered) {
-    const { name, bytes } = await download(page, page.locator('#zip'));
+    const { name, bytes } = await take(page.locator('#zip'));
     if (name !== 'groups.zip') problems.push(`the zip downloads as ${name}`);
     fs.writeFileSync(zipPath, bytes);
   }
@@ -454,7 +466,7 @@ await behaviour('an empty second field deals at the current second, and shows it
   const before = Math.floor(Date.now() / 1000);
   await pickRoster(fresh, byName['ten entries into groups of three']);
   const after = Math.floor(Date.now() / 1000);
-  const got = await pageOutcome(fresh, path.join(scratchRoot, 'now.zip'));
+  const got = await pageOutcome(fresh, path.join(scratchRoot, 'now.zip'), true);
   const second = Number(got.shown.second.split(' ')[0]);
   if (!(second >= before && second <= after)) problems.push(`dealt at ${got.shown.second}, not between ${before} and ${after}`);
   compareFiles('downloaded', got.files, programDeal(byName['ten entries into groups of three'], second).files, problems);
@@ -666,7 +678,7 @@ const namesSecond = 1765000000;
       }
       await dealNames(namesPage, text, away, groupSize);
       if (await namesPage.isHidden('#outcome')) throw new Error(`refused: ${await namesPage.textContent('#status')}`);
-      const roster = await download(namesPage, namesPage.locator('#roster-download'));
+      const roster = await offered(namesPage.locator('#roster-download'));
       if (roster.name !== 'quelm.txt') problems.push(`the roster downloads as ${roster.name}`);
       if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, the model's ${describeBytes(expected)}`);
       const sha256 = createHash('sha256').update(expected).digest('hex');
@@ -738,7 +750,7 @@ const namesSecond = 1765000000;
     const before = await dealCount(namesPage);
     await namesPage.click('#deal');
     await waitForDeal(namesPage, before);
-    const roster = await download(namesPage, namesPage.locator('#roster-download'));
+    const roster = await offered(namesPage.locator('#roster-download'));
     const expected = rosterFromNames('Zed\nAnn\nBen\nCyd\nDee\nEve', [4], '2').bytes;
     if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
   });
@@ -804,8 +816,7 @@ const namesSecond = 1765000000;
 // forgotten the moment the box is unticked. A context of its own, so that
 // nothing stored reaches the other checks.
 await behaviour('names are remembered only when asked, and forgotten at once', async (problems) => {
-  const own = await browser.newContext({ acceptDownloads: true });
-  own.setDefaultTimeout(browserStepLimitMs);
+  const own = await newContext();
   const stored = (page) => page.evaluate(() => Object.keys(localStorage));
   let page = await openPage(own);
   await page.fill('#names', 'Ada\nBrook\nCyd');
