@@ -4,14 +4,25 @@
 # end of the frame that draws the groups (web/bench/deal_timing.mjs): of a
 # 1000-entry roster file, and of 999 names written on the page, which the
 # click also turns into roster bytes. Prints the median over the deals.
+# Then times fresh loads of the page beside the same page without its
+# scripts (web/bench/load_timing.mjs), at normal speed and with the CPU
+# slowed 4x: the load event, the first contentful paint, and when the page
+# can deal, each the median over the loads.
 #
 # Budgets: the page, WebAssembly and all, at most 300 KB (307200 bytes)
-# uncompressed; the median deal under 20 ms, either way in.
+# uncompressed; the median deal under 20 ms, either way in; at both speeds,
+# the page's first paint within 1.2 times the script-free page's, and the
+# page ready within 1.5 times the script-free page's load event.
 #
 # Settings, from the environment:
 #   BENCH_WEB_DEALS   timed deals (default 200)
 #   BENCH_WEB_WARMUP  untimed deals before them (default 20)
-#   BENCH_STRICT      1: exit 1 when a budget is missed (default 0)
+#   BENCH_WEB_LOADS   fresh loads of each page at each speed (default 15)
+#   BENCH_WEB_TRACE   a file name: also trace one load at each speed into
+#                     it and print where the page's main thread spent the
+#                     time until ready (default: no trace)
+#   BENCH_STRICT      1: exit 1 when a time budget is missed (default 0);
+#                     a page over its size fails the run either way
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,6 +42,9 @@ size=$(stat -c %s "$page")
 echo "bench web: timing ${BENCH_WEB_DEALS:-200} deals of a 1000-entry file, then of 999 written names, into 16 groups in headless Chromium"
 file_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_WAY=file timeout --kill-after=10 400 node web/bench/deal_timing.mjs)
 names_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_WAY=names timeout --kill-after=10 400 node web/bench/deal_timing.mjs)
+echo "bench web: ${BENCH_WEB_LOADS:-15} fresh loads each of the page and of the page without its scripts, at normal speed and with the CPU slowed 4x"
+load_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_SLOWDOWN=4 timeout --kill-after=10 700 node web/bench/load_timing.mjs)
+echo "$load_timings" | sed -n 's/^trace /bench web: trace /p'
 value() { echo "$1" | awk -v key="$2" '$1 == key { print $2 }'; }
 
 verdict() { if [ "$1" = 1 ]; then echo met; else echo MISSED; fi; }
@@ -54,9 +68,33 @@ for way in file names; do
   printf "| spread: 10th / 90th percentile, slowest | %s / %s ms, %s ms | | |\n" \
     "$(value "$timings" p10_ms)" "$(value "$timings" p90_ms)" "$(value "$timings" max_ms)"
 done
+
+# One line of load_timing.mjs's: "<rate> <page|bare> loads N load_ms M ...".
+load_value() { echo "$load_timings" | awk -v rate="$1" -v which="$2" -v key="$3" \
+  '$1 == rate && $2 == which { for (i = 3; i < NF; i += 2) if ($i == key) print $(i + 1) }'; }
+load_met=1
 echo
-echo "$(dpkg-query -W -f='chromium ${Version}' chromium), emscripten $(emcc --version | sed -n 1p | grep -o '[0-9][0-9.]*[0-9]' | sed -n 1p), $(nproc) cores"
-if [ "$strict" = 1 ] && { [ "$size_met" != 1 ] || [ "$file_met" != 1 ] || [ "$names_met" != 1 ]; }; then
+echo "| load, median of $(load_value 1 page loads) fresh loads each | page: load / first paint / ready | without scripts: load / first paint | first paint, page ÷ without (≤ 1.2) | ready ÷ load without scripts (≤ 1.5) |"
+echo "| --- | ---: | ---: | ---: | ---: |"
+for rate in 1 4; do
+  fcp_ratio=$(awk -v a="$(load_value $rate page fcp_ms)" -v b="$(load_value $rate bare fcp_ms)" 'BEGIN { printf "%.2f", a / b }')
+  ready_ratio=$(awk -v a="$(load_value $rate page ready_ms)" -v b="$(load_value $rate bare load_ms)" 'BEGIN { printf "%.2f", a / b }')
+  fcp_met=$(awk -v r="$fcp_ratio" 'BEGIN { print (r <= 1.2) }')
+  ready_met=$(awk -v r="$ready_ratio" 'BEGIN { print (r <= 1.5) }')
+  if [ "$fcp_met" != 1 ] || [ "$ready_met" != 1 ]; then load_met=0; fi
+  printf "| %s | %s / %s / %s ms | %s / %s ms | %s× %s | %s× %s |\n" \
+    "$(if [ $rate = 1 ]; then echo "normal speed"; else echo "CPU slowed ${rate}×"; fi)" \
+    "$(load_value $rate page load_ms)" "$(load_value $rate page fcp_ms)" "$(load_value $rate page ready_ms)" \
+    "$(load_value $rate bare load_ms)" "$(load_value $rate bare fcp_ms)" \
+    "$fcp_ratio" "$(verdict "$fcp_met")" "$ready_ratio" "$(verdict "$ready_met")"
+done
+echo
+echo "$(dpkg-query -W -f='chromium ${Version}' chromium), emscripten $(emcc --version | sed -n 1p | grep -o '[0-9][0-9.]*[0-9]' | sed -n 1p), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$size_met" != 1 ]; then
+  echo "bench web: the page is over its size budget" >&2
+  exit 1
+fi
+if [ "$strict" = 1 ] && { [ "$file_met" != 1 ] || [ "$names_met" != 1 ] || [ "$load_met" != 1 ]; }; then
   echo "bench web: a budget was missed" >&2
   exit 1
 fi

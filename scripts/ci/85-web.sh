@@ -32,4 +32,4 @@ GROUPDEAL_PAGE="$PWD/build/web/index.html" GROUPDEAL_PROGRAM="$PWD/build/web-pro
   GROUPDEAL_WEB_LIMIT=900 timeout --kill-after=30 960 node web/test/browser_test.mjs
 
 echo "web: the page's benchmark, a small unjudged pass (bench/web.sh)"
-BENCH_WEB_DEALS=40 BENCH_WEB_WARMUP=5 BENCH_STRICT=0 bash bench/web.sh
+BENCH_WEB_DEALS=40 BENCH_WEB_WARMUP=5 BENCH_WEB_LOADS=5 BENCH_STRICT=0 bash bench/web.sh
