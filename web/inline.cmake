@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Writes the page as one file: the template index.html with its style and
 # every script put in place, so that it loads nothing from anywhere.
 # Called by the build with TEMPLATE, STYLE, ZIP_LIBRARY, ZIP_LICENSE,
-# DEALER, SCRIPT, VERSION and OUTPUT set.
+# DEALER, SCRIPTS (the page's own scripts, a list, in the order they run),
+# VERSION and OUTPUT set.
 file(READ "${TEMPLATE}" page)
 file(READ "${STYLE}" style)
 file(READ "${ZIP_LICENSE}" zip_license)
@@ -21,7 +22,12 @@ function(read_script path variable)
 endfunction()
 read_script("${ZIP_LIBRARY}" zip_library)
 read_script("${DEALER}" dealer)
-read_script("${SCRIPT}" script)
+set(script_names zip_library dealer)
+foreach(path IN LISTS SCRIPTS)
+  list(LENGTH script_names count)
+  read_script("${path}" page_script_${count})
+  list(APPEND script_names page_script_${count})
+endforeach()
 string(REPLACE "--" "- -" zip_license "${zip_license}")
 
 # The content security policy names each inline script and the style by the
@@ -62,7 +68,7 @@ set(style_text "\n${style}\n")
 csp_hash("${style_text}" style_hash)
 set(script_hashes "")
 set(scripts "<!-- The zip library fflate, from npm:\n${zip_license}-->")
-foreach(name zip_library dealer script)
+foreach(name IN LISTS script_names)
   set(text "\n${${name}}\n")
   csp_hash("${text}" hash)
   string(APPEND script_hashes " ${hash}")

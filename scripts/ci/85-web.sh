@@ -27,6 +27,9 @@ echo "web: the release program to compare with, in build/web-program"
 cmake --preset release -B build/web-program -DGROUPDEAL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/web-program -j2 --target groupdeal
 
+echo "web: the page's scripts alone, in node (limit 60 s)"
+timeout --kill-after=10 60 node web/test/scripts_test.mjs
+
 echo "web: browser tests (limit 900 s)"
 GROUPDEAL_PAGE="$PWD/build/web/index.html" GROUPDEAL_PROGRAM="$PWD/build/web-program/groupdeal" \
   GROUPDEAL_WEB_LIMIT=900 timeout --kill-after=30 960 node web/test/browser_test.mjs

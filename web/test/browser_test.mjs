@@ -868,7 +868,10 @@ await behaviour('the content security policy allows the inline scripts by hash a
   const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
   const scripts = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => hash(match[1]));
   const styles = [...html.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((match) => hash(match[1]));
-  if (scripts.length !== 3 || (html.match(/<script/g) || []).length !== 3) problems.push(`${scripts.length} inline scripts`);
+  // The zip library, the dealer and the page's own scripts, all inline.
+  if (scripts.length < 3 || (html.match(/<script/g) || []).length !== scripts.length) {
+    problems.push(`${scripts.length} inline scripts`);
+  }
   const expected = {
     'default-src': "'none'",
     'script-src': [...scripts, "'wasm-unsafe-eval'"].sort().join(' '),

@@ -1,7 +1,8 @@
-// The page's outer layer: it takes the roster, either names written on the
-// page, which it turns into roster bytes itself, or a picked or dropped
-// file, hands the bytes and a second to the dealer (the program's own
-// dealing steps, compiled to WebAssembly), and shows what comes back: the
+// The view: the page's fields, buttons and outcome. It takes the roster,
+// either names written on the page (made into roster bytes by names.js) or
+// a picked or dropped file, hands the bytes and a second to the dealer
+// (bridge.js), and shows what comes back (its bytes as display.js reads
+// them): the
 // groups first, then the exit code, the messages and the header, with each
 // group file and the written roster offered for download with their exact
 // bytes. Nothing is sent anywhere; the names are kept in this browser only
@@ -15,14 +16,11 @@
     2: 'the roster or the second was refused: the message says why',
     3: 'a group file could not be written in full',
   };
-  const groupNames = 'ABCDEFGHIJKLMNOP';
-  // The program reads a roster line of at most 255 bytes, its line feed
-  // counted and CR not: "#NNN:" and "|" leave 248 for the name.
-  const longestName = 248;
-  // A name's number has three digits.
-  const mostNames = 999;
   // The one thing the page ever stores, and only while #remember is ticked.
   const storageKey = 'groupdeal.names';
+
+  const { namesIn, rosterFromNames, threeDigits } = groupdealNames;
+  const { textForDisplay } = groupdealDisplay;
 
   const byId = (id) => document.getElementById(id);
   const rosterInput = byId('roster');
@@ -38,7 +36,6 @@
   const status = byId('status');
   const outcome = byId('outcome');
 
-  let dealer = null;        // the WebAssembly module, once it is set up
   let wayIn = 'names';      // the roster dealt: 'names' (written on the page) or 'file', whichever came last
   let file = null;          // the picked or dropped file: { name, bytes, sha256 }
   let names = [];           // the names written, in order: { line, name, key }
@@ -47,108 +44,6 @@
   let dealWaiting = false;  // a deal asked for before the dealer was ready
   let downloadUrls = [];    // object URLs of the current downloads, revoked on the next deal
   let pendingLinks = new Map();  // download links still without an address, with their contents
-
-  // Windows-1252's characters for the bytes 0x80 to 0x9F; the bytes it
-  // leaves undefined stand for the control characters of the same number.
-  const windows1252 = [
-    0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
-    0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
-  ];
-
-  const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-  const utf8Encoder = new TextEncoder();
-
-  // The length of the valid UTF-8 sequence at bytes[at], or 0 when there is
-  // none: no overlong forms, no surrogates, nothing past U+10FFFF.
-  function utf8SequenceAt(bytes, at) {
-    const first = bytes[at];
-    if (first < 0x80) return 1;
-    let length;
-    let low = 0x80;
-    let high = 0xbf;
-    if (first >= 0xc2 && first <= 0xdf) length = 2;
-    else if (first >= 0xe0 && first <= 0xef) {
-      length = 3;
-      if (first === 0xe0) low = 0xa0;
-      if (first === 0xed) high = 0x9f;
-    } else if (first >= 0xf0 && first <= 0xf4) {
-      length = 4;
-      if (first === 0xf0) low = 0x90;
-      if (first === 0xf4) high = 0x8f;
-    } else return 0;
-    if (at + length > bytes.length) return 0;
-    for (let k = 1; k < length; ++k) {
-      const next = bytes[at + k];
-      if (next < (k === 1 ? low : 0x80) || next > (k === 1 ? high : 0xbf)) return 0;
-    }
-    return length;
-  }
-
-  // Text for showing bytes: UTF-8 where they are valid UTF-8, Windows-1252
-  // byte by byte where they are not. Rosters come from editors of either
-  // kind, and the group files keep their bytes as they are; only the
-  // display needs a guess.
-  function textForDisplay(bytes) {
-    try {
-      return strictUtf8.decode(bytes);  // the usual case, decoded natively
-    } catch (notUtf8) {
-      // decoded piece by piece below
-    }
-    const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
-    let text = '';
-    let at = 0;
-    while (at < bytes.length) {
-      let end = at;
-      let length;
-      while (end < bytes.length && (length = utf8SequenceAt(bytes, end)) > 0) end += length;
-      text += utf8.decode(bytes.subarray(at, end));
-      if (end < bytes.length) {
-        const byte = bytes[end];
-        text += String.fromCharCode(byte >= 0x80 && byte <= 0x9f ? windows1252[byte - 0x80] : byte);
-        end += 1;
-      }
-      at = end;
-    }
-    return text;
-  }
-
-  function copyOut(pointer, length) {
-    return dealer.HEAPU8.slice(pointer, pointer + length);
-  }
-
-  function copyIn(bytes, buffer) {
-    if (buffer === 0) throw new Error('no memory for ' + bytes.length + ' bytes');
-    dealer.HEAPU8.set(bytes, buffer);
-  }
-
-  // One deal of the roster `roster` at the second typed as `secondText`, as
-  // `groupdeal --at SECOND` makes it: what it would exit with, print and
-  // write. The dealer reads the text as the program reads the option, and
-  // refuses what the program refuses, with the program's message.
-  function deal(roster, secondText) {
-    const second = utf8Encoder.encode(secondText);
-    copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
-    copyIn(second, dealer._groupdealSecondBuffer(second.length));
-    const exitCode = dealer._groupdealDeal(roster.length, second.length);
-    const seconds = dealer._groupdealDealtSecond();
-    const groups = [];
-    for (let g = 0; g < dealer._groupdealGroupCount(); ++g) {
-      groups.push({
-        name: groupNames[g] + '.txt',
-        bytes: copyOut(dealer._groupdealGroupBytes(g), dealer._groupdealGroupLength(g)),
-      });
-    }
-    const messages = textForDisplay(copyOut(dealer._groupdealMessages(), dealer._groupdealMessagesLength()));
-    return {
-      seconds: seconds < 0 ? null : seconds,
-      exitCode,
-      messages: messages === '' ? [] : messages.replace(/\n$/, '').split('\n'),
-      header: dealer._groupdealHeaderRead()
-        ? { entryCount: dealer._groupdealEntryCount(), groupSize: dealer._groupdealGroupSize() }
-        : null,
-      groups,
-    };
-  }
 
   // The SHA-256 of the roster's bytes, as sha256sum prints it, so that a
   // deal published with the hash can be checked against its roster. Web
@@ -210,96 +105,6 @@
   }
 
   // --- names written on the page -------------------------------------------
-
-  // The names in `text`, one a line, in order: a line ends at LF, CR LF or
-  // CR, loses the white space at both ends, and is no name when nothing is
-  // left. Each keeps the number of its text-area line for messages, and a
-  // key, the name with how often it came before, that holds its away mark
-  // while the list around it changes.
-  function namesIn(text) {
-    const found = [];
-    const seen = new Map();
-    text.split(/\r\n|\r|\n/).forEach((line, k) => {
-      const name = line.trim();
-      if (name === '') return;
-      const before = seen.get(name) || 0;
-      seen.set(name, before + 1);
-      found.push({ line: k + 1, name, key: name + '\n' + before });
-    });
-    return found;
-  }
-
-  // The length of `text` in UTF-8, as TextEncoder writes it (a lone
-  // surrogate becomes the three bytes of U+FFFD).
-  function utf8Length(text) {
-    let length = 0;
-    for (let k = 0; k < text.length; ++k) {
-      const unit = text.charCodeAt(k);
-      if (unit < 0x80) length += 1;
-      else if (unit < 0x800) length += 2;
-      else if (unit >= 0xd800 && unit <= 0xdbff && k + 1 < text.length &&
-               text.charCodeAt(k + 1) >= 0xdc00 && text.charCodeAt(k + 1) <= 0xdfff) {
-        length += 4;
-        k += 1;
-      } else length += 3;
-    }
-    return length;
-  }
-
-  function threeDigits(number) {
-    return String(number).padStart(3, '0');
-  }
-
-  // The roster the written names make, or why there is none. Line 1 counts
-  // the names dealt, line 2 is the group size, and each name dealt is a
-  // line "#NNN:NAME|", NNN its place among the names written, so that a
-  // name keeps its number when others are away; every line ends in CR LF.
-  // The program makes each entry "NNN NAME": the "|" ends it. Names it
-  // would cut or misread are refused instead, with their line.
-  function rosterFromNames() {
-    if (names.length > mostNames) {
-      return { refused: 'There are ' + names.length + ' names; at most ' + mostNames +
-        ' can be dealt, as each gets a number of three digits.', field: namesInput };
-    }
-    for (const { line, name } of names) {
-      const control = /[\u0000-\u001f\u007f]/.exec(name);
-      let reason = null;
-      if (name.includes('|')) reason = 'a name cannot hold "|", where the program would cut it.';
-      else if (control) {
-        reason = control[0] === '\t'
-          ? 'a name cannot hold a tab: write each name on a line of its own, without tabs.'
-          : 'a name cannot hold a control character (U+' +
-            control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ').';
-      } else if (utf8Length(name) > longestName) {
-        reason = 'the name is ' + utf8Length(name) + ' bytes long in UTF-8; at most ' + longestName +
-          ' fit on a roster line.';
-      }
-      if (reason !== null) return { refused: 'Line ' + line + ': ' + reason, field: namesInput };
-    }
-    const dealt = names.map((entry, k) => ({ number: k + 1, name: entry.name, key: entry.key }))
-      .filter((entry) => !away.has(entry.key));
-    if (dealt.length === 0) {
-      return {
-        refused: names.length === 0
-          ? 'No names to deal: write the names, one a line, or pick a roster file.'
-          : 'No names to deal: every name is marked away.',
-        field: names.length === 0 ? namesInput : null,
-      };
-    }
-    const typedSize = groupSizeInput.value.trim();
-    const size = /^[0-9]+$/.test(typedSize) ? Number(typedSize) : NaN;
-    if (!(size >= 1 && size <= 999)) {
-      return {
-        refused: typedSize === ''
-          ? 'Write how many people go in each group: a whole number from 1 to 999.'
-          : 'The group size must be a whole number from 1 to 999, in digits; "' + typedSize + '" is not.',
-        field: groupSizeInput,
-      };
-    }
-    let text = dealt.length + '\r\n' + size + '\r\n';
-    for (const entry of dealt) text += '#' + threeDigits(entry.number) + ':' + entry.name + '|\r\n';
-    return { bytes: utf8Encoder.encode(text), dealt: dealt.length, size };
-  }
 
   function sameBytes(a, b) {
     if (a === null || b === null || a.length !== b.length) return false;
@@ -413,14 +218,14 @@
   // The written names refused: the message, no deal, and no groups of an
   // earlier deal left on screen to be taken for this one.
   function refuse(refusal) {
-    markInvalid(refusal.field);
+    markInvalid(refusal.field === null ? null : byId(refusal.field));
     outcome.hidden = true;
     say(refusal.refused);
     outcome.dataset.refusals = String(Number(outcome.dataset.refusals || 0) + 1);
   }
 
   function dealNames() {
-    const made = rosterFromNames();
+    const made = rosterFromNames(names, away, groupSizeInput.value);
     if (made.refused) {
       refuse(made);
       return;
@@ -456,8 +261,16 @@
     });
   }
 
+  // The deal of `roster` at the chosen second, its messages as lines of text.
+  function deal(roster, secondText) {
+    const result = groupdealBridge.deal(roster, secondText);
+    const messages = textForDisplay(result.messages);
+    result.messages = messages === '' ? [] : messages.replace(/\n$/, '').split('\n');
+    return result;
+  }
+
   function dealAndShow() {
-    if (dealer === null) {
+    if (!groupdealBridge.ready()) {
       dealWaiting = true;
       say('The dealer is still loading; it deals as soon as it is ready.');
       return;
@@ -627,17 +440,8 @@
   describeWayIn();
   keepRepeatOpen();
 
-  // The module compiles its WebAssembly at once, without fetching it, and
-  // the options object becomes the module once its runtime is up.
-  new Promise((resolve, reject) => {
-    const options = {
-      onRuntimeInitialized: () => resolve(options),
-      onAbort: (reason) => reject(new Error(String(reason))),
-    };
-    createGroupdeal(options);
-  }).then(
-    (module) => {
-      dealer = module;
+  groupdealBridge.start().then(
+    () => {
       document.body.dataset.ready = 'true';
       if (dealWaiting) dealAndShow();
     },

@@ -1,0 +1,71 @@
+// The WebAssembly bridge: sets up the dealer (the program's own dealing
+// steps, compiled to WebAssembly, whose script defines createGroupdeal),
+// copies roster bytes in and the deal's outcome out. The outcome is what
+// the program would exit with, print and write; nothing here touches the
+// page.
+'use strict';
+
+const groupdealBridge = (() => {
+  const groupNames = 'ABCDEFGHIJKLMNOP';
+  const utf8Encoder = new TextEncoder();
+  let dealer = null;  // the WebAssembly module, once it is set up
+
+  // Sets the dealer up. The module compiles its WebAssembly at once,
+  // without fetching it, and the options object becomes the module once its
+  // runtime is up. Resolves when it can deal.
+  function start() {
+    return new Promise((resolve, reject) => {
+      const options = {
+        onRuntimeInitialized: () => resolve(options),
+        onAbort: (reason) => reject(new Error(String(reason))),
+      };
+      createGroupdeal(options);
+    }).then((module) => {
+      dealer = module;
+    });
+  }
+
+  function ready() {
+    return dealer !== null;
+  }
+
+  function copyOut(pointer, length) {
+    return dealer.HEAPU8.slice(pointer, pointer + length);
+  }
+
+  function copyIn(bytes, buffer) {
+    if (buffer === 0) throw new Error('no memory for ' + bytes.length + ' bytes');
+    dealer.HEAPU8.set(bytes, buffer);
+  }
+
+  // One deal of the roster `roster` at the second typed as `secondText`, as
+  // `groupdeal --at SECOND` makes it: what it would exit with, print and
+  // write. The dealer reads the text as the program reads the option, and
+  // refuses what the program refuses, with the program's message. The
+  // messages are bytes, as the program writes them.
+  function deal(roster, secondText) {
+    const second = utf8Encoder.encode(secondText);
+    copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
+    copyIn(second, dealer._groupdealSecondBuffer(second.length));
+    const exitCode = dealer._groupdealDeal(roster.length, second.length);
+    const seconds = dealer._groupdealDealtSecond();
+    const groups = [];
+    for (let g = 0; g < dealer._groupdealGroupCount(); ++g) {
+      groups.push({
+        name: groupNames[g] + '.txt',
+        bytes: copyOut(dealer._groupdealGroupBytes(g), dealer._groupdealGroupLength(g)),
+      });
+    }
+    return {
+      seconds: seconds < 0 ? null : seconds,
+      exitCode,
+      messages: copyOut(dealer._groupdealMessages(), dealer._groupdealMessagesLength()),
+      header: dealer._groupdealHeaderRead()
+        ? { entryCount: dealer._groupdealEntryCount(), groupSize: dealer._groupdealGroupSize() }
+        : null,
+      groups,
+    };
+  }
+
+  return { start, ready, deal };
+})();
