@@ -391,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&run.complaint, 0, sizeof run.complaint);
 
     // The clock second kSeed seeds the shuffle with kSeed.
-    const ExitCode outcome = dealRosterInMemory(run, data, size, kSeed);
+    const ExitCode outcome = dealRosterInMemory(run, data, size, kSeed, GroupCut{false, 0});
     const RosterModel model = modelOf(data, size);
     checkMessages(run, outcome);
     if (outcome == kRosterRefused) {

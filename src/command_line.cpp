@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sha256.h"
+
 namespace {
 
 // The usage and version texts end their lines in LF on every platform:
 // standard output is binary, so they are the same bytes everywhere.
 constexpr char kUsage[] =
-    "Usage: groupdeal [--at SECOND]\n"
+    "Usage: groupdeal [--at SECOND | --seed-from VALUE] [--even] [--groups K]\n"
     "       groupdeal --help | --version\n"
     "\n"
     "Deals the entries of the roster quelm.txt in the current folder at random\n"
@@ -18,6 +20,18 @@ constexpr char kUsage[] =
     "               clock: to repeat a deal, or to let others check one.\n"
     "               SECOND is a whole number of seconds since 1970-01-01\n"
     "               00:00:00 UTC, in digits only, from 0 to 9007199254740991.\n"
+    "  --seed-from VALUE\n"
+    "               deal at the second derived from VALUE, a public value\n"
+    "               named before it exists, so that nobody can pick the deal.\n"
+    "               Spaces, tabs, CR and LF at both ends are dropped; the\n"
+    "               first 8 hex digits of the SHA-256 of the rest are the\n"
+    "               second: printf %s \"$VALUE\" | sha256sum | cut -c1-8\n"
+    "               At most 1000 bytes; not together with --at.\n"
+    "  --even       the same entries into as many groups, their sizes\n"
+    "               differing by at most one: 26 by 4 give 4 4 4 4 4 3 3\n"
+    "  --groups K   every entry into K groups (K from 1 to 16, at most the\n"
+    "               entry count), the first ones one larger where it does not\n"
+    "               divide evenly; line 2 is checked but not used\n"
     "  --help       print this text\n"
     "  --version    print the version\n"
     "\n"
@@ -41,9 +55,15 @@ constexpr char kVersion[] =
     "Copyright (c) 2026 the groupdeal authors\n"
     "MIT License\n";
 
-// The option that gives the second to deal at, and what it takes.
-constexpr char kAtOption[] = "--at";
-constexpr char kSecondsAllowed[] = "a whole number of seconds from 0 to 9007199254740991";
+// The options that take a value, and what each takes.
+enum ValueOption { kAt, kSeedFrom, kGroups, kValueOptionCount };
+constexpr const char* kValueOptionNames[kValueOptionCount] = {"--at", "--seed-from", "--groups"};
+constexpr const char* kValuesAllowed[kValueOptionCount] = {
+    "a whole number of seconds from 0 to 9007199254740991",
+    "the public value named for the draw, 1 to 1000 bytes",
+    "a whole number of groups from 1 to 16",
+};
+constexpr char kEvenOption[] = "--even";
 
 // How much of a refused value a message quotes: more than the longest
 // value allowed, so a near miss shows whole, while a pasted page of text
@@ -82,98 +102,201 @@ void quoteValue(char* to, size_t room, const char* text, size_t length) {
     }
 }
 
-// The --at option among the arguments: whether it was given, and its value
-// (null when --at is the last argument). Refused, with its message, when it
-// is given more than once.
-bool findSecondArgument(int argumentCount, const char* const* arguments, bool& given, const char*& value,
-                        Messages& messages) {
-    given = false;
-    value = nullptr;
-    constexpr size_t kOptionLength = sizeof kAtOption - 1;
+// An option that takes a value: whether it was given, and its value (null
+// when the option is the last argument).
+struct OptionValue {
+    bool given;
+    const char* value;
+};
+
+size_t lengthOf(const char* text) {
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
+// Refuses an option given a second time, quoting both values.
+void refuseRepeat(ValueOption option, const char* first, const char* second, Messages& messages) {
+    char firstQuoted[kQuotedRoom];
+    char secondQuoted[kQuotedRoom];
+    quoteValue(firstQuoted, sizeof firstQuoted, first, lengthOf(first));
+    quoteValue(secondQuoted, sizeof secondQuoted, second, lengthOf(second));
+    char reason[2 * kQuotedRoom + 48];
+    (void)std::snprintf(reason, sizeof reason, "given twice (%s, then %s); give it once", firstQuoted, secondQuoted);
+    report(messages, kValueOptionNames[option], 0, reason, 0);
+}
+
+// Refuses a value its option does not take, quoting it.
+void refuseValue(ValueOption option, const char* text, size_t length, Messages& messages) {
+    char quoted[kQuotedRoom];
+    quoteValue(quoted, sizeof quoted, text, length);
+    char reason[kQuotedRoom + 96];
+    (void)std::snprintf(reason, sizeof reason, "%s is not %s", quoted, kValuesAllowed[option]);
+    report(messages, kValueOptionNames[option], 0, reason, 0);
+}
+
+// The options among the arguments: each value option's value, and whether
+// --even was given. An option's value is the next argument, whatever it
+// looks like, or what follows "=" in the same one. Refused, with its
+// message, when a value option is given more than once.
+bool findOptions(int argumentCount, const char* const* arguments, OptionValue (&found)[kValueOptionCount], bool& even,
+                 Messages& messages) {
+    even = false;
+    for (OptionValue& option : found) {
+        option = OptionValue{false, nullptr};
+    }
     for (int k = 1; k < argumentCount; ++k) {
         const char* argument = arguments[k];
-        const char* found = nullptr;
-        if (std::strcmp(argument, kAtOption) == 0) {
-            // The next argument is the value, whatever it looks like.
-            found = k + 1 < argumentCount ? arguments[++k] : nullptr;
-        } else if (std::strncmp(argument, kAtOption, kOptionLength) == 0 && argument[kOptionLength] == '=') {
-            found = argument + kOptionLength + 1;
-        } else {
+        if (std::strcmp(argument, kEvenOption) == 0) {
+            even = true;
             continue;
         }
-        if (given) {
-            char first[kQuotedRoom];
-            char second[kQuotedRoom];
-            quoteValue(first, sizeof first, value, value != nullptr ? std::strlen(value) : 0);
-            quoteValue(second, sizeof second, found, found != nullptr ? std::strlen(found) : 0);
-            char reason[2 * kQuotedRoom + 48];
-            (void)std::snprintf(reason, sizeof reason, "given twice (%s, then %s); give it once", first, second);
-            report(messages, kAtOption, 0, reason, 0);
-            return false;
+        for (int option = 0; option < kValueOptionCount; ++option) {
+            const char* name = kValueOptionNames[option];
+            const size_t nameLength = std::strlen(name);
+            const char* value = nullptr;
+            if (std::strcmp(argument, name) == 0) {
+                value = k + 1 < argumentCount ? arguments[++k] : nullptr;
+            } else if (std::strncmp(argument, name, nameLength) == 0 && argument[nameLength] == '=') {
+                value = argument + nameLength + 1;
+            } else {
+                continue;
+            }
+            if (found[option].given) {
+                refuseRepeat(static_cast<ValueOption>(option), found[option].value, value, messages);
+                return false;
+            }
+            found[option] = OptionValue{true, value};
+            break;
         }
-        given = true;
-        value = found;
     }
     return true;
 }
 
-// The second the command line asks for, if any: true when the run may go
-// on, with `given` and `seconds` set; false with the one message why not.
-bool readSecondArgument(int argumentCount, const char* const* arguments, bool& given, int64_t& seconds,
-                        Messages& messages) {
-    const char* value = nullptr;
-    if (!findSecondArgument(argumentCount, arguments, given, value, messages)) {
-        return false;
-    }
-    if (!given) {
+// An option given as the last argument has no value: refused, with its
+// message.
+bool hasValue(ValueOption option, const OptionValue& found, Messages& messages) {
+    if (found.value != nullptr) {
         return true;
     }
-    if (value == nullptr) {
-        char reason[96];
-        (void)std::snprintf(reason, sizeof reason, "no value follows it; give %s", kSecondsAllowed);
-        report(messages, kAtOption, 0, reason, 0);
+    char reason[96];
+    (void)std::snprintf(reason, sizeof reason, "no value follows it; give %s", kValuesAllowed[option]);
+    report(messages, kValueOptionNames[option], 0, reason, 0);
+    return false;
+}
+
+// A whole number in decimal digits only, leading zeros allowed, from 0 to
+// `largest`: true with `value` set when `length` bytes at `text` are one.
+bool readWholeNumber(const char* text, size_t length, int64_t largest, int64_t& value) {
+    int64_t read = 0;
+    bool allowed = length > 0;
+    for (size_t k = 0; k < length && allowed; ++k) {
+        auto digit = static_cast<int64_t>(static_cast<unsigned char>(text[k])) - '0';
+        // A digit that would take the value past the largest refuses it and
+        // ends the loop, so nothing overflows however many follow.
+        allowed = digit >= 0 && digit <= 9 && read <= (largest - digit) / 10;
+        read = read * 10 + digit;
+    }
+    if (allowed) {
+        value = read;
+    }
+    return allowed;
+}
+
+// The count of groups --groups asks for, 1 to 16: true with `groupCount`
+// set, false with its refusal.
+bool readGroupCount(const char* text, int32_t& groupCount, Messages& messages) {
+    int64_t count = 0;
+    size_t length = std::strlen(text);
+    if (!readWholeNumber(text, length, kGroupCount, count) || count < 1) {
+        refuseValue(kGroups, text, length, messages);
         return false;
     }
-    return readSecond(value, std::strlen(value), seconds, messages);
+    groupCount = static_cast<int32_t>(count);
+    return true;
+}
+
+bool isTrimmed(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
 }  // namespace
 
 bool readCommandLine(int argumentCount, const char* const* arguments, CommandLine& commandLine, Messages& messages) {
-    commandLine = CommandLine{nullptr, 0, false, 0};
+    commandLine = CommandLine{nullptr, 0, nullptr, false, false, 0, GroupCut{false, 0}};
     for (int k = 1; k < argumentCount; ++k) {
         if (std::strcmp(arguments[k], "--help") == 0) {
             commandLine.text = kUsage;
             commandLine.textLength = sizeof kUsage - 1;
+            commandLine.textOption = "--help";
             return true;
         }
         if (std::strcmp(arguments[k], "--version") == 0) {
             commandLine.text = kVersion;
             commandLine.textLength = sizeof kVersion - 1;
+            commandLine.textOption = "--version";
             return true;
         }
     }
-    return readSecondArgument(argumentCount, arguments, commandLine.secondGiven, commandLine.seconds, messages);
+    OptionValue found[kValueOptionCount];
+    if (!findOptions(argumentCount, arguments, found, commandLine.cut.even, messages)) {
+        return false;
+    }
+    if (found[kAt].given && found[kSeedFrom].given) {
+        report(messages, kValueOptionNames[kSeedFrom], 0, "it cannot go with --at, which names the second itself; give one of them",
+               0);
+        return false;
+    }
+    for (int option = 0; option < kValueOptionCount; ++option) {
+        if (found[option].given && !hasValue(static_cast<ValueOption>(option), found[option], messages)) {
+            return false;
+        }
+    }
+    const char* second = found[kAt].value;
+    if (found[kAt].given && !readSecond(second, std::strlen(second), commandLine.seconds, messages)) {
+        return false;
+    }
+    const char* seedValue = found[kSeedFrom].value;
+    if (found[kSeedFrom].given && !readSeedValue(seedValue, std::strlen(seedValue), commandLine.seconds, messages)) {
+        return false;
+    }
+    if (found[kGroups].given && !readGroupCount(found[kGroups].value, commandLine.cut.groupCount, messages)) {
+        return false;
+    }
+    commandLine.secondGiven = found[kAt].given || found[kSeedFrom].given;
+    commandLine.secondFromValue = found[kSeedFrom].given;
+    return true;
 }
 
 bool readSecond(const char* text, size_t length, int64_t& seconds, Messages& messages) {
-    int64_t value = 0;
-    bool allowed = length > 0;
-    for (size_t k = 0; k < length && allowed; ++k) {
-        auto digit = static_cast<int64_t>(static_cast<unsigned char>(text[k])) - '0';
-        // A digit that would take the value past the latest second refuses
-        // it and ends the loop, so nothing overflows however many follow.
-        allowed = digit >= 0 && digit <= 9 && value <= (kLatestSecond - digit) / 10;
-        value = value * 10 + digit;
-    }
-    if (!allowed) {
-        char quoted[kQuotedRoom];
-        quoteValue(quoted, sizeof quoted, text, length);
-        char reason[kQuotedRoom + 96];
-        (void)std::snprintf(reason, sizeof reason, "%s is not %s", quoted, kSecondsAllowed);
-        report(messages, kAtOption, 0, reason, 0);
+    if (!readWholeNumber(text, length, kLatestSecond, seconds)) {
+        refuseValue(kAt, text, length, messages);
         return false;
     }
-    seconds = value;
+    return true;
+}
+
+bool readSeedValue(const char* text, size_t length, int64_t& seconds, Messages& messages) {
+    size_t first = 0;
+    size_t end = length;
+    while (first < end && isTrimmed(text[first])) {
+        ++first;
+    }
+    while (end > first && isTrimmed(text[end - 1])) {
+        --end;
+    }
+    if (end == first || end - first > kLongestSeedValue) {
+        char quoted[kQuotedRoom];
+        quoteValue(quoted, sizeof quoted, text, length);
+        char reason[kQuotedRoom + 160];
+        (void)std::snprintf(reason, sizeof reason, "%s %s; give %s", quoted,
+                            end == first ? "is empty once the spaces, tabs, CRs and LFs at its ends are dropped"
+                                         : "is over 1000 bytes once the spaces, tabs, CRs and LFs at its ends are dropped",
+                            kValuesAllowed[kSeedFrom]);
+        report(messages, kValueOptionNames[kSeedFrom], 0, reason, 0);
+        return false;
+    }
+    uint8_t digest[kSha256Bytes];
+    sha256(text + first, end - first, digest);
+    seconds = static_cast<int64_t>(uint32_t{digest[0]} << 24 | uint32_t{digest[1]} << 16 | uint32_t{digest[2]} << 8 |
+                                   uint32_t{digest[3]});
     return true;
 }

@@ -1,13 +1,16 @@
 // The command line: "--help" and "--version" print what they say and touch
 // nothing, the first of them winning over everything else; "--at SECOND"
-// or "--at=SECOND" deals at that second instead of the clock's. Every other
-// argument is ignored.
+// deals at that second instead of the clock's, "--seed-from VALUE" at the
+// second derived from a public value; "--even" evens out the group sizes
+// and "--groups K" deals into K groups. An option's value may also follow
+// it after "=", as in "--groups=4". Every other argument is ignored.
 #ifndef GROUPDEAL_COMMAND_LINE_H
 #define GROUPDEAL_COMMAND_LINE_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "groupdeal.h"
 #include "messages.h"
 
 // The latest second a deal can be asked for: 2^53 - 1, the largest whole
@@ -15,18 +18,24 @@
 // the page take the very same seconds.
 constexpr int64_t kLatestSecond = 9007199254740991;
 
+// The longest value --seed-from takes, once trimmed.
+constexpr size_t kLongestSeedValue = 1000;
+
 // What the command line asks for.
 struct CommandLine {
-    const char* text;    // the usage or the version to print instead of a run, or null
+    const char* text;        // the usage or the version to print instead of a run, or null
     size_t textLength;
-    bool secondGiven;    // --at was given: deal at `seconds`, not the clock's second
+    const char* textOption;  // "--help" or "--version", whichever asked for `text`
+    bool secondGiven;        // --at or --seed-from was given: deal at `seconds`, not the clock's second
+    bool secondFromValue;    // the second was derived from the value of --seed-from
     int64_t seconds;
+    GroupCut cut;            // --even and --groups
 };
 
 // Reads the arguments. True when the run may go on, with `commandLine`
-// set; false when a value is refused (--at without a value, with one that
-// readSecond refuses, or given twice), with its one message added to
-// `messages`. Nothing is opened either way.
+// set; false when a value is refused (an option without a value, with one
+// its reader refuses, or given twice; --seed-from with --at), with its one
+// message added to `messages`. Nothing is opened either way.
 bool readCommandLine(int argumentCount, const char* const* arguments, CommandLine& commandLine, Messages& messages);
 
 // Reads a second given as text, the value of --at or of the page's field:
@@ -35,5 +44,12 @@ bool readCommandLine(int argumentCount, const char* const* arguments, CommandLin
 // otherwise, with its one-line refusal, which quotes the value, added to
 // `messages`.
 bool readSecond(const char* text, size_t length, int64_t& seconds, Messages& messages);
+
+// Reads the value of --seed-from: spaces, tabs, CRs and LFs at both ends
+// are dropped, nothing else is changed, and the first four bytes of the
+// SHA-256 of what remains, read as a big-endian number, are the second
+// (0 to 4294967295). False, with its one-line refusal added to `messages`,
+// when nothing remains or more than kLongestSeedValue bytes do.
+bool readSeedValue(const char* text, size_t length, int64_t& seconds, Messages& messages);
 
 #endif

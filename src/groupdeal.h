@@ -30,6 +30,16 @@ struct EntryTable {
     EntryText entry[kMaxEntries];
 };
 
+// Where the deal order is cut into groups. Plain: runs of the roster's
+// group size, the last taking what is left. Even (--even): the same entries
+// into as many groups, their sizes differing by at most one. A count of
+// groups (--groups K): every entry into K groups, their sizes differing by
+// at most one, whatever the group size.
+struct GroupCut {
+    bool even;
+    int32_t groupCount;  // 1 to 16 when the groups are counted; 0 when not
+};
+
 // The order of the deal: position j names the entry dealt j-th.
 // `index` has room for `count` indices.
 struct DealOrder {
@@ -46,8 +56,6 @@ struct RandomSource {
     void seed(uint32_t value);
     // Steps the state and returns the next output, 0 to 32767.
     int32_t next();
-    // Seeds from the current time in whole seconds since the epoch.
-    void seedFromClock();
 };
 
 // How much of a cut line the run has read: all of it, or only up to the

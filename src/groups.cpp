@@ -69,6 +69,21 @@ void writeGroupFile(GroupFiles& groups, int g, const char* bytes, size_t length)
     }
 }
 
+// Cuts the first `dealt` positions into `count` groups (1 to 16) whose
+// sizes differ by at most one, the larger ones first; later groups take
+// none.
+void cutEvenly(GroupFiles& groups, int32_t dealt, int32_t count) {
+    int32_t smaller = dealt / count;
+    int32_t larger = dealt % count;
+    int32_t end = 0;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        if (g < count) {
+            end += g < larger ? smaller + 1 : smaller;
+        }
+        groups.groupEnd[g] = end;
+    }
+}
+
 }  // namespace
 
 const char* groupFileName(int group) {
@@ -99,8 +114,7 @@ int32_t countLeftOut(int32_t entryCount, int32_t groupSize) {
     return entryCount > room ? static_cast<int32_t>(entryCount - room) : 0;
 }
 
-void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, bool onDisk) {
-    groups.openedCount = countOpenedGroups(entryCount, groupSize);
+void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, const GroupCut& cut, bool onDisk) {
     groups.onDisk = onDisk;
     for (int g = 0; g < kGroupCount; ++g) {
         groups.error[g] = 0;
@@ -108,18 +122,33 @@ void planGroupFiles(GroupFiles& groups, int32_t entryCount, int32_t groupSize, b
         groups.begin[g] = 0;
         groups.end[g] = 0;
     }
+    if (cut.groupCount > 0) {
+        groups.openedCount = cut.groupCount;
+        groups.dealtCount = entryCount;
+        cutEvenly(groups, entryCount, cut.groupCount);
+        return;
+    }
+    groups.openedCount = countOpenedGroups(entryCount, groupSize);
+    groups.dealtCount = entryCount - countLeftOut(entryCount, groupSize);
+    int64_t magnitude = groupMagnitude(groupSize);
+    if (cut.even) {
+        // As many groups as the plain deal fills: ceil(M / S), at most 16.
+        cutEvenly(groups, groups.dealtCount, static_cast<int32_t>((groups.dealtCount + magnitude - 1) / magnitude));
+        return;
+    }
+    for (int g = 0; g < kGroupCount; ++g) {
+        int64_t end = (g + 1) * magnitude;
+        groups.groupEnd[g] = end < groups.dealtCount ? static_cast<int32_t>(end) : groups.dealtCount;
+    }
 }
 
-void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order, int32_t groupSize) {
-    // Group g takes deal positions g * |groupSize| up to the next group's
-    // first.
-    int64_t magnitude = groupMagnitude(groupSize);
+void dealEntries(GroupFiles& groups, const EntryTable& entries, const DealOrder& order) {
     char* to = groups.bytes;
-    int64_t first = 0;
+    int32_t first = 0;
     for (int g = 0; g < kGroupCount; ++g) {
-        int64_t last = first + magnitude < order.count ? first + magnitude : order.count;
+        int32_t last = groups.groupEnd[g];
         groups.begin[g] = static_cast<size_t>(to - groups.bytes);
-        for (int64_t j = first; j < last; ++j) {
+        for (int32_t j = first; j < last; ++j) {
             to = appendRecord(to, entries.entry[order.index[j]]);
         }
         groups.end[g] = static_cast<size_t>(to - groups.bytes);

@@ -86,8 +86,8 @@ void reportCutLines(Messages& messages, const CutLines& cutLines) {
 
 // A warning when the entries outnumber sixteen groups: the deal leaves the
 // surplus out, which a user would otherwise find only by counting.
-void reportLeftOut(Messages& messages, int32_t entryCount, int32_t groupSize) {
-    int32_t leftOut = countLeftOut(entryCount, groupSize);
+void reportLeftOut(Messages& messages, int32_t entryCount, int32_t dealtCount, int32_t groupSize) {
+    int32_t leftOut = entryCount - dealtCount;
     if (leftOut == 0) {
         return;
     }
@@ -127,9 +127,10 @@ void reportComplaint(Messages& messages, const Complaint& complaint) {
     report(messages, complaint.file, complaint.line, complaint.reason, complaint.systemError);
 }
 
-void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t groupSize) {
+void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t dealtCount,
+                        int32_t groupSize) {
     reportCutLines(messages, cutLines);
-    reportLeftOut(messages, entryCount, groupSize);
+    reportLeftOut(messages, entryCount, dealtCount, groupSize);
 }
 
 void reportGroupFailures(Messages& messages, const GroupFiles& groups) {

@@ -34,8 +34,11 @@ void reportComplaint(Messages& messages, const Complaint& complaint);
 
 // The warnings of a deal: each roster line that was cut into several
 // entries (the first ten by name, the rest summed up in one line), and the
-// entries that fit in no group and were left out.
-void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t groupSize);
+// entries that fit in no group and were left out: those past the first
+// `dealtCount` of the deal order, which only sixteen groups of the group
+// size can leave.
+void reportDealWarnings(Messages& messages, const CutLines& cutLines, int32_t entryCount, int32_t dealtCount,
+                        int32_t groupSize);
 
 // One line for each group file that failed, naming the step that failed.
 void reportGroupFailures(Messages& messages, const GroupFiles& groups);

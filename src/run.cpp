@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <cstdio>
+
 #include "command_line.h"
 #include "platform.h"
 #include "shuffle.h"
@@ -16,15 +18,33 @@ void collectMessages(Run& run, ExitCode outcome) {
         // message is the reason.
         reportComplaint(run.messages, run.complaint);
     } else {
-        reportDealWarnings(run.messages, run.cutLines, run.entryCount, run.groupSize);
+        reportDealWarnings(run.messages, run.cutLines, run.entryCount, run.groups.dealtCount, run.groupSize);
     }
     reportGroupFailures(run.messages, run.groups);
 }
 
+// The second a run deals at: the one the command line gives, or else the
+// clock's.
+int64_t secondToDealAt(const CommandLine& commandLine) {
+    return commandLine.secondGiven ? commandLine.seconds : readClockSeconds();
+}
+
+// The complaint of a count of groups larger than the entry count: some
+// groups would stay empty.
+void refuseGroupCount(Complaint& complaint, int32_t groupCount, int32_t entryCount) {
+    complaint.file = "--groups";
+    complaint.line = 0;
+    complaint.systemError = 0;
+    (void)std::snprintf(complaint.reason, sizeof complaint.reason, "%d needs at least %d entries; %s deals %d",
+                        static_cast<int>(groupCount), static_cast<int>(groupCount), kRosterName,
+                        static_cast<int>(entryCount));
+}
+
 }  // namespace
 
-ExitCode dealRoster(Run& run, bool groupsOnDisk) {
+ExitCode dealRoster(Run& run, const GroupCut& cut, bool groupsOnDisk) {
     run.groups.openedCount = 0;
+    run.groups.dealtCount = 0;
     run.cutLines.count = 0;
     run.headerRead = false;
     if (!readHeader(run.roster, run.entryCount, run.groupSize, run.complaint)) {
@@ -32,9 +52,14 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
         return kRosterRefused;
     }
     run.headerRead = true;
+    if (cut.groupCount > run.entryCount) {
+        refuseGroupCount(run.complaint, cut.groupCount, run.entryCount);
+        closeRoster(run.roster);
+        return kRosterRefused;
+    }
     run.order.index = run.dealIndices;
     run.order.count = run.entryCount;
-    planGroupFiles(run.groups, run.entryCount, run.groupSize, groupsOnDisk);
+    planGroupFiles(run.groups, run.entryCount, run.groupSize, cut, groupsOnDisk);
     shuffleDealOrder(run.order, run.random);
     int32_t stored = readEntries(run.roster, run.entryCount, run.entries, run.cutLines, run.complaint);
     closeRoster(run.roster);
@@ -45,7 +70,7 @@ ExitCode dealRoster(Run& run, bool groupsOnDisk) {
     // before its entries were read: no stale group can pass for a deal of it.
     ExitCode outcome = kCompleted;
     if (stored == run.entryCount) {
-        dealEntries(run.groups, run.entries, run.order, run.groupSize);
+        dealEntries(run.groups, run.entries, run.order);
     } else {
         emptyGroupFiles(run.groups);
         outcome = kRosterRefused;
@@ -75,32 +100,35 @@ int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
         printUnopenedRoster();
         return kRosterUnopened;
     }
-    if (commandLine.secondGiven) {
-        run.random.seed(seedFromSeconds(commandLine.seconds));
-    } else {
-        run.random.seedFromClock();
-    }
-    ExitCode outcome = dealRoster(run, true);
+    run.random.seed(seedFromSeconds(secondToDealAt(commandLine)));
+    ExitCode outcome = dealRoster(run, commandLine.cut, true);
     collectMessages(run, outcome);
     printMessages(run.messages);
     return outcome;
 }
 
-ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds) {
+ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds, const GroupCut& cut) {
     openRosterInMemory(run.roster, bytes, size);
     run.random.seed(seedFromSeconds(seconds));
-    ExitCode outcome = dealRoster(run, false);
+    ExitCode outcome = dealRoster(run, cut, false);
     collectMessages(run, outcome);
     return outcome;
 }
 
-ExitCode dealRosterInMemoryAt(Run& run, const void* bytes, size_t size, const char* second, size_t secondLength,
-                              int64_t& seconds) {
+ExitCode dealRosterInMemoryWithArguments(Run& run, const void* bytes, size_t size, int argumentCount,
+                                         const char* const* arguments, int64_t& seconds) {
+    seconds = -1;
     run.messages.length = 0;
-    if (!readSecond(second, secondLength, seconds, run.messages)) {
-        run.groups.openedCount = 0;
-        run.headerRead = false;
+    run.groups.openedCount = 0;
+    run.headerRead = false;
+    CommandLine commandLine;
+    if (!readCommandLine(argumentCount, arguments, commandLine, run.messages)) {
         return kRosterRefused;
     }
-    return dealRosterInMemory(run, bytes, size, seconds);
+    if (commandLine.text != nullptr) {
+        report(run.messages, commandLine.textOption, 0, "a deal in memory prints no text; leave it out", 0);
+        return kRosterRefused;
+    }
+    seconds = secondToDealAt(commandLine);
+    return dealRosterInMemory(run, bytes, size, seconds, commandLine.cut);
 }

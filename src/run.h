@@ -1,8 +1,9 @@
 // One run of the dealer, its steps in order: read the command line, open
-// the roster, seed from the clock (or from the second given with --at),
-// read the header, plan the group files, shuffle, read the entries, deal,
-// write the group files, say what there is to say; or, asked for it by an
-// argument, print the usage or the version instead.
+// the roster, seed from the clock (or from the second given with --at or
+// derived with --seed-from), read the header, plan the group files,
+// shuffle, read the entries, deal, write the group files, say what there
+// is to say; or, asked for it by an argument, print the usage or the
+// version instead.
 #ifndef GROUPDEAL_RUN_H
 #define GROUPDEAL_RUN_H
 
@@ -38,34 +39,43 @@ struct Run {
 };
 
 // The run after the roster has been opened and the random source seeded:
-// header, group files (on disk or in memory), shuffle, entries, deal,
-// closing. On kRosterRefused the complaint says why; on kGroupFileFailed
-// the group files record which failed. After a deal, `cutLines` holds the
-// roster lines that were cut into several entries.
-ExitCode dealRoster(Run& run, bool groupsOnDisk);
+// header, group files (on disk or in memory) cut as `cut` says, shuffle,
+// entries, deal, closing. On kRosterRefused the complaint says why (a
+// count of groups above the entry count is refused once the header is
+// read, before any group file is planned); on kGroupFileFailed the group
+// files record which failed. After a deal, `cutLines` holds the roster
+// lines that were cut into several entries.
+ExitCode dealRoster(Run& run, const GroupCut& cut, bool groupsOnDisk);
 
-// Deals `size` roster bytes at the clock second `seconds`, exactly as the
-// program deals that roster in a folder of its own at that second, but
-// touching no file: group g's file would hold
+// Deals `size` roster bytes at the clock second `seconds`, cut as `cut`
+// says, exactly as the program deals that roster in a folder of its own at
+// that second, but touching no file: group g's file would hold
 // run.groups.bytes[run.groups.begin[g], run.groups.end[g]) for g below
 // run.groups.openedCount, and run.messages holds what the program would
-// write on standard error. The web page's deal.
-ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds);
+// write on standard error.
+ExitCode dealRosterInMemory(Run& run, const void* bytes, size_t size, int64_t seconds, const GroupCut& cut);
 
-// The same deal at a second given as text, as `groupdeal --at SECOND` makes
-// it: a second readSecond refuses ends the run with kRosterRefused and its
-// message before the roster is looked at, with no header read and no group
-// file. Otherwise `seconds` holds the second dealt at. The web page's deal.
-ExitCode dealRosterInMemoryAt(Run& run, const void* bytes, size_t size, const char* second, size_t secondLength,
-                              int64_t& seconds);
+// The same deal with a command line, as `groupdeal ARGUMENT...` makes it in
+// a folder holding only that roster: the arguments (`arguments[0]` is the
+// program's name, and is not read) are read by the program's own reader,
+// and a refused one ends the run with kRosterRefused and its message before
+// the roster is looked at, with no header read and no group file. Without
+// --at or --seed-from the clock gives the second. "--help" and "--version"
+// are refused here (a deal in memory prints no text), with kRosterRefused
+// and one message. `seconds` is the second dealt at, or -1 when the run
+// ended before one was known. The web page's deal.
+ExitCode dealRosterInMemoryWithArguments(Run& run, const void* bytes, size_t size, int argumentCount,
+                                         const char* const* arguments, int64_t& seconds);
 
 // The whole program in the working directory, given its command line:
 // every message printed, the exit code returned. An argument "--help" or
 // "--version" (the first of them, when both are given) prints that and
-// touches no file, whatever else is given, a bad --at included. Otherwise
-// "--at SECOND" or "--at=SECOND" deals at that second without reading the
-// clock; a missing or refused value, or --at given twice, ends the run with
-// kRosterRefused and one message before the roster is opened. Every other
+// touches no file, whatever else is given, a bad value included. Otherwise
+// a refused value (missing, refused by its reader, or given twice), or
+// --seed-from with --at, ends the run with kRosterRefused and one message
+// before the roster is opened. "--at SECOND" deals at that second without
+// reading the clock, "--seed-from VALUE" at the second derived from VALUE;
+// "--even" and "--groups K" choose where the groups are cut. Every other
 // argument is ignored.
 int runInWorkingDirectory(int argumentCount, const char* const* arguments);
 

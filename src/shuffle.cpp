@@ -39,8 +39,8 @@ int32_t RandomSource::next() {
     return static_cast<int32_t>((state >> 16) & 0x7FFF);
 }
 
-void RandomSource::seedFromClock() {
-    seed(seedFromSeconds(static_cast<int64_t>(std::time(nullptr))));
+int64_t readClockSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
 }
 
 uint32_t seedFromSeconds(int64_t seconds) {

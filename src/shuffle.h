@@ -8,6 +8,10 @@
 
 #include "groupdeal.h"
 
+// The clock's reading in whole seconds since 1970-01-01 00:00:00 UTC; -1
+// when there is no clock.
+int64_t readClockSeconds();
+
 // The seed for a clock reading in seconds since 1970-01-01 00:00:00 UTC.
 // A reading of 0 or less (a clock before 1970, or no clock) gives
 // 4294967295; from 2038 on the seconds wrap modulo 2^32, so later runs still

@@ -103,7 +103,7 @@ Bytes utf16(const Bytes& text, bool bigEndian) {
 const Bytes kUnopened = "can't open -quelm.txt-\r\n";
 
 const Bytes kUsage =
-    "Usage: groupdeal [--at SECOND]\n"
+    "Usage: groupdeal [--at SECOND | --seed-from VALUE] [--even] [--groups K]\n"
     "       groupdeal --help | --version\n"
     "\n"
     "Deals the entries of the roster quelm.txt in the current folder at random\n"
@@ -113,6 +113,18 @@ const Bytes kUsage =
     "               clock: to repeat a deal, or to let others check one.\n"
     "               SECOND is a whole number of seconds since 1970-01-01\n"
     "               00:00:00 UTC, in digits only, from 0 to 9007199254740991.\n"
+    "  --seed-from VALUE\n"
+    "               deal at the second derived from VALUE, a public value\n"
+    "               named before it exists, so that nobody can pick the deal.\n"
+    "               Spaces, tabs, CR and LF at both ends are dropped; the\n"
+    "               first 8 hex digits of the SHA-256 of the rest are the\n"
+    "               second: printf %s \"$VALUE\" | sha256sum | cut -c1-8\n"
+    "               At most 1000 bytes; not together with --at.\n"
+    "  --even       the same entries into as many groups, their sizes\n"
+    "               differing by at most one: 26 by 4 give 4 4 4 4 4 3 3\n"
+    "  --groups K   every entry into K groups (K from 1 to 16, at most the\n"
+    "               entry count), the first ones one larger where it does not\n"
+    "               divide evenly; line 2 is checked but not used\n"
     "  --help       print this text\n"
     "  --version    print the version\n"
     "\n"

@@ -65,11 +65,11 @@ struct Deal {
         }
     }
 
-    std::vector<Bytes> dealt(int32_t groupSize) {
+    std::vector<Bytes> dealt(int32_t groupSize, GroupCut cut = GroupCut{false, 0}) {
         auto count = static_cast<int32_t>(order.size());
-        planGroupFiles(*groups, count, groupSize, false);
+        planGroupFiles(*groups, count, groupSize, cut, false);
         DealOrder dealOrder{order.data(), count};
-        dealEntries(*groups, *entries, dealOrder, groupSize);
+        dealEntries(*groups, *entries, dealOrder);
         std::vector<Bytes> files;
         for (int g = 0; g < kGroupCount; ++g) {
             files.emplace_back(groups->bytes + groups->begin[g], groups->end[g] - groups->begin[g]);

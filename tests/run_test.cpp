@@ -22,7 +22,7 @@ struct Outcome {
 // Deals a roster in memory at a clock second, as the web page does.
 Outcome dealInMemory(const Bytes& roster, int64_t seconds) {
     auto run = std::make_unique<Run>();
-    Outcome outcome{dealRosterInMemory(*run, roster.data(), roster.size(), seconds), {}, run->groups.openedCount, {}};
+    Outcome outcome{dealRosterInMemory(*run, roster.data(), roster.size(), seconds, GroupCut{false, 0}), {}, run->groups.openedCount, {}};
     for (int g = 0; g < kGroupCount; ++g) {
         outcome.groups.emplace_back(run->groups.bytes + run->groups.begin[g], run->groups.end[g] - run->groups.begin[g]);
     }
@@ -65,7 +65,7 @@ TEST(DealRoster, CutLinesAreThoseOfTheRosterJustDealt) {
     for (const Bytes& roster : {cut, tenEntries("\n"), cut}) {
         openRosterInMemory(run->roster, roster.data(), roster.size());
         run->random.seed(1);
-        ASSERT_EQ(dealRoster(*run, false), kCompleted);
+        ASSERT_EQ(dealRoster(*run, GroupCut{false, 0}, false), kCompleted);
         if (roster == cut) {
             ASSERT_EQ(run->cutLines.count, 1);
             EXPECT_EQ(run->cutLines.cut[0].line, 3);
@@ -128,20 +128,26 @@ TEST(DealRosterInMemory, MessagesAreTheProgramsAndTheSecondIsTheSeed) {
 
     // A run record used again keeps nothing of the run before.
     auto run = std::make_unique<::Run>();
-    ASSERT_EQ(dealRosterInMemory(*run, roster.data(), roster.size(), 1), kCompleted);
+    ASSERT_EQ(dealRosterInMemory(*run, roster.data(), roster.size(), 1, GroupCut{false, 0}), kCompleted);
     const Bytes ten = tenEntries("\n");
-    ASSERT_EQ(dealRosterInMemory(*run, ten.data(), ten.size(), 1), kCompleted);
+    ASSERT_EQ(dealRosterInMemory(*run, ten.data(), ten.size(), 1, GroupCut{false, 0}), kCompleted);
     EXPECT_EQ(run->messages.length, 0u);
     EXPECT_TRUE(run->headerRead);
     EXPECT_EQ(run->entryCount, 10);
     EXPECT_EQ(run->groupSize, 3);
-    ASSERT_EQ(dealRosterInMemory(*run, "x\n", 2, 1), kRosterRefused);
+    ASSERT_EQ(dealRosterInMemory(*run, "x\n", 2, 1, GroupCut{false, 0}), kRosterRefused);
     EXPECT_FALSE(run->headerRead);
+}
+
+// The page's deal of a roster with the command line `--at SECOND`.
+ExitCode dealAt(Run& run, const Bytes& roster, const Bytes& second, int64_t& seconds) {
+    const char* arguments[] = {"groupdeal", "--at", second.c_str()};
+    return dealRosterInMemoryWithArguments(run, roster.data(), roster.size(), 3, arguments, seconds);
 }
 
 // The page's deal at a second typed as text: the table's deals and refused
 // values, and the seconds at the edges of what is taken.
-TEST(DealRosterInMemoryAt, DealsAndRefusesAsTheProgram) {
+TEST(DealRosterInMemoryWithArguments, DealsAndRefusesAsTheProgram) {
     AtSecondsTable table = readAtSecondsTable();
 #ifdef _WIN32
     if (!table.read) {
@@ -153,8 +159,7 @@ TEST(DealRosterInMemoryAt, DealsAndRefusesAsTheProgram) {
     for (const AtSecondDeal& deal : table.deals) {
         SCOPED_TRACE(deal.rosterName + " at second " + deal.second);
         int64_t seconds = -1;
-        ExitCode code = dealRosterInMemoryAt(*run, deal.roster.data(), deal.roster.size(), deal.second.data(),
-                                             deal.second.size(), seconds);
+        ExitCode code = dealAt(*run, deal.roster, deal.second, seconds);
         EXPECT_EQ(code, deal.exitCode);
         EXPECT_EQ(seconds, std::stoll(deal.second));
         EXPECT_EQ(Bytes(run->messages.text, run->messages.length), deal.standardError);
@@ -170,9 +175,9 @@ TEST(DealRosterInMemoryAt, DealsAndRefusesAsTheProgram) {
         SCOPED_TRACE(refused.value.substr(0, 40));
         // A deal before it must leave nothing behind that looks dealt.
         int64_t seconds = -1;
-        ASSERT_EQ(dealRosterInMemoryAt(*run, roster.data(), roster.size(), "1", 1, seconds), kCompleted);
-        EXPECT_EQ(dealRosterInMemoryAt(*run, roster.data(), roster.size(), refused.value.data(), refused.value.size(), seconds),
-                  kRosterRefused);
+        ASSERT_EQ(dealAt(*run, roster, "1", seconds), kCompleted);
+        EXPECT_EQ(dealAt(*run, roster, refused.value, seconds), kRosterRefused);
+        EXPECT_EQ(seconds, -1);
         EXPECT_EQ(Bytes(run->messages.text, run->messages.length), refused.message);
         EXPECT_EQ(run->groups.openedCount, 0);
         EXPECT_FALSE(run->headerRead);

@@ -1,11 +1,15 @@
 // The page's side of the dealer: the same deal the program makes, called
-// on roster bytes the page hands in, at a second typed on the page and read
-// as the program reads the value of --at. The page reads the outcome
-// through these functions: the exit code, the messages the program would
-// print on standard error, the header, and each group file's bytes.
-// Nothing here reads or writes a file.
+// on roster bytes the page hands in, with a command line the page hands in
+// too and reads with the program's own reader. The page reads the outcome
+// through these functions: the exit code, the second dealt at, the
+// messages the program would print on standard error, the header, and each
+// group file's bytes and entries. Nothing here reads or writes a file.
+//
+// "--help" and "--version" are refused here with exit code 2 and one
+// message: a deal in memory prints no text.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <emscripten/emscripten.h>
 
@@ -24,11 +28,14 @@ struct Buffer {
     size_t capacity;
 };
 
-// The roster's bytes, and the text of the second to deal at as UTF-8.
+// The roster's bytes; the arguments, each one's UTF-8 bytes and a NUL; the
+// text of the second of groupdealDeal; the arguments' places.
 Buffer roster = {nullptr, 0};
+Buffer arguments = {nullptr, 0};
 Buffer second = {nullptr, 0};
+Buffer argumentPlaces = {nullptr, 0};
 
-// The second of the last deal; -1 when its text was refused.
+// The second of the last deal; -1 when it ended before one was known.
 int64_t dealtSecond = -1;
 
 // Room for `size` bytes in `buffer`; null when there is no memory for them.
@@ -48,6 +55,17 @@ bool validGroup(int group) {
     return group >= 0 && group < theRun.groups.openedCount;
 }
 
+// The exit code of a deal that could not be made for want of memory, with
+// the one message that says so.
+int refuseForMemory() {
+    dealtSecond = -1;
+    theRun.messages.length = 0;
+    theRun.groups.openedCount = 0;
+    theRun.headerRead = false;
+    report(theRun.messages, "page", 0, "no memory for the arguments", 0);
+    return kRosterRefused;
+}
+
 }  // namespace
 
 extern "C" {
@@ -58,23 +76,70 @@ EMSCRIPTEN_KEEPALIVE unsigned char* groupdealRosterBuffer(size_t size) {
     return roomFor(roster, size);
 }
 
+// Room for `size` bytes of arguments, which the page copies in before a
+// deal: each argument's UTF-8 bytes followed by one NUL byte. It has one
+// byte more than asked for, so that a last argument without its NUL still
+// ends. Null when there is no memory for them.
+EMSCRIPTEN_KEEPALIVE unsigned char* groupdealArgumentsBuffer(size_t size) {
+    return roomFor(arguments, size + 1);
+}
+
+// Deals the `rosterSize` bytes in the roster buffer exactly as `groupdeal
+// ARGUMENT...` deals that roster in a folder of its own, the arguments
+// being the `argumentsLength` bytes in the arguments buffer: a refused
+// argument is refused here with the program's message and exit code,
+// before the roster is looked at. Without --at or --seed-from the clock
+// gives the second. Returns the exit code.
+EMSCRIPTEN_KEEPALIVE int groupdealDealWithArguments(size_t rosterSize, size_t argumentsLength) {
+    char* text = reinterpret_cast<char*>(arguments.bytes);
+    if (text == nullptr || arguments.capacity <= argumentsLength) {
+        return refuseForMemory();
+    }
+    text[argumentsLength] = '\0';
+    // The program's name first, then one argument at each NUL-ended run.
+    size_t count = 1;
+    for (size_t k = 0; k < argumentsLength; ++k) {
+        count += text[k] == '\0' || k + 1 == argumentsLength ? 1 : 0;
+    }
+    auto* places = reinterpret_cast<const char**>(roomFor(argumentPlaces, count * sizeof(const char*)));
+    if (places == nullptr) {
+        return refuseForMemory();
+    }
+    places[0] = "groupdeal";
+    size_t placed = 1;
+    for (size_t k = 0; k < argumentsLength; k += std::strlen(text + k) + 1) {
+        places[placed++] = text + k;
+    }
+    return dealRosterInMemoryWithArguments(theRun, roster.bytes, rosterSize, static_cast<int>(placed), places,
+                                           dealtSecond);
+}
+
 // Room for the `size` bytes of the second's text, as typed.
 EMSCRIPTEN_KEEPALIVE unsigned char* groupdealSecondBuffer(size_t size) {
     return roomFor(second, size);
 }
 
-// Deals the `rosterSize` bytes in the roster buffer as `groupdeal --at
-// SECOND` would, SECOND being the `secondLength` bytes in the second's
-// buffer: a second the program refuses is refused here with its message
-// and exit code, before the roster is looked at. Returns the exit code.
+// Deals as `groupdeal --at SECOND`, SECOND being the `secondLength` bytes
+// in the second's buffer (up to a NUL among them, as a command line would
+// end it there): the same deal as groupdealDealWithArguments with those
+// arguments. Returns the exit code.
 EMSCRIPTEN_KEEPALIVE int groupdealDeal(size_t rosterSize, size_t secondLength) {
-    dealtSecond = -1;
-    return dealRosterInMemoryAt(theRun, roster.bytes, rosterSize, reinterpret_cast<const char*>(second.bytes),
-                                secondLength, dealtSecond);
+    constexpr char kAt[] = "--at";
+    unsigned char* text = groupdealArgumentsBuffer(sizeof kAt + secondLength + 1);
+    if (text == nullptr) {
+        return refuseForMemory();
+    }
+    std::memcpy(text, kAt, sizeof kAt);
+    if (secondLength > 0) {
+        std::memcpy(text + sizeof kAt, second.bytes, secondLength);
+    }
+    text[sizeof kAt + secondLength] = '\0';
+    return groupdealDealWithArguments(rosterSize, sizeof kAt + secondLength + 1);
 }
 
-// The second the last deal was made at: at most 2^53 - 1, so a JavaScript
-// number carries it exactly; -1 when the second's text was refused.
+// The second the last deal was made at (with --seed-from, the one derived
+// from the value): at most 2^53 - 1, so a JavaScript number carries it
+// exactly; -1 when the deal ended before a second was known.
 EMSCRIPTEN_KEEPALIVE double groupdealDealtSecond() {
     return static_cast<double>(dealtSecond);
 }
@@ -103,6 +168,16 @@ EMSCRIPTEN_KEEPALIVE int groupdealGroupSize() {
 // How many group files the deal made, "A.txt" first.
 EMSCRIPTEN_KEEPALIVE int groupdealGroupCount() {
     return theRun.groups.openedCount;
+}
+
+// How many entries the deal put into group `group`: its share of the deal
+// order, so the page can show the deal's shape without counting lines.
+EMSCRIPTEN_KEEPALIVE int groupdealGroupEntries(int group) {
+    if (!validGroup(group)) {
+        return 0;
+    }
+    int32_t first = group > 0 ? theRun.groups.groupEnd[group - 1] : 0;
+    return theRun.groups.groupEnd[group] - first;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* groupdealGroupBytes(int group) {
