@@ -47,6 +47,7 @@ import { chromium } from 'playwright-core';
 import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.mjs';
 import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
 import { offeredBytes, watchOffers } from './offered.mjs';
+import { compareFiles, describeBytes, programDealer } from './program.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -81,82 +82,8 @@ function check(name, problems) {
   for (const problem of problems) console.log(`  ${problem}`);
 }
 
-function fakeTimeLibrary() {
-  if (process.env.GROUPDEAL_FAKETIME_LIB) return process.env.GROUPDEAL_FAKETIME_LIB;
-  const candidates = [
-    '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1',
-    '/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1',
-    '/usr/lib/faketime/libfaketime.so.1',
-  ];
-  const found = candidates.find((candidate) => fs.existsSync(candidate));
-  if (!found) throw new Error('libfaketime not found: install the faketime package or set GROUPDEAL_FAKETIME_LIB');
-  return found;
-}
-
 const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'groupdeal-web-test-'));
-let scratchCount = 0;
-
-// The program's deal of `roster` at `second`, in a folder holding only the
-// roster: its exit code, standard output and error, and every file it
-// created or changed. Its clock is pinned at `second`, or, with `viaAt`,
-// it is given `--at SECOND`, as the page tells its users to.
-function programDeal(roster, second, viaAt = false) {
-  const folder = path.join(scratchRoot, `program-${scratchCount++}`);
-  fs.mkdirSync(folder);
-  fs.writeFileSync(path.join(folder, 'quelm.txt'), roster);
-  const environment = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!name.startsWith('FAKETIME') && name !== 'LD_PRELOAD' && name !== 'TZ') environment[name] = value;
-  }
-  if (!viaAt) {
-    Object.assign(environment, {
-      LD_PRELOAD: fakeTimeLibrary(),
-      FAKETIME: String(second),
-      FAKETIME_FMT: '%s',
-      FAKETIME_DONT_FAKE_MONOTONIC: '1',
-      TZ: 'UTC',
-    });
-  }
-  const run = spawnSync(program, viaAt ? ['--at', String(second)] : [], {
-    cwd: folder,
-    env: environment,
-    stdio: ['ignore', 'pipe', 'pipe'],
-    timeout: programLimitMs,
-    killSignal: 'SIGKILL',
-  });
-  if (run.error && run.error.code === 'ETIMEDOUT') {
-    throw new Error(`the program ran past its limit of ${programLimitMs / 1000} s and was killed`);
-  }
-  if (run.error) throw run.error;
-  if (run.status === null) throw new Error(`the program ended on signal ${run.signal}`);
-  const files = {};
-  for (const name of fs.readdirSync(folder).sort()) {
-    const content = fs.readFileSync(path.join(folder, name));
-    if (name !== 'quelm.txt' || !content.equals(roster)) files[name] = content;
-  }
-  fs.rmSync(folder, { recursive: true, force: true });
-  return { exitCode: run.status, stdout: run.stdout, stderr: run.stderr.toString('latin1'), files };
-}
-
-function describeBytes(buffer) {
-  const shown = buffer.subarray(0, 120).toString('latin1').replace(/[^\x20-\x7e]/g, (c) =>
-    '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0'));
-  return `${buffer.length} bytes "${shown}"${buffer.length > 120 ? '…' : ''}`;
-}
-
-function compareFiles(what, got, expected, problems) {
-  const gotNames = Object.keys(got).sort();
-  const expectedNames = Object.keys(expected).sort();
-  if (gotNames.join(' ') !== expectedNames.join(' ')) {
-    problems.push(`${what}: files [${gotNames.join(' ')}], the program's [${expectedNames.join(' ')}]`);
-    return;
-  }
-  for (const name of expectedNames) {
-    if (!got[name].equals(expected[name])) {
-      problems.push(`${what} ${name}: ${describeBytes(got[name])}; the program wrote ${describeBytes(expected[name])}`);
-    }
-  }
-}
+const programDeal = programDealer(program, scratchRoot, programLimitMs);
 
 // --- the page --------------------------------------------------------------
 

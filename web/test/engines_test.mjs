@@ -1,0 +1,340 @@
+// The page in the other browser engines its people use, as a person would
+// use it: Firefox ESR, driven by puppeteer-core over WebDriver BiDi, and
+// WebKitGTK, driven over W3C WebDriver by WebKitWebDriver (it needs an X
+// display: run this under xvfb-run). A few strong checks in each, not the
+// Chromium suite again: the page gets ready; names typed on it are dealt,
+// their roster and groups as the program deals them; roster files are
+// dealt byte for byte as the program deals them; the names are remembered
+// across a reload; the groups are at the top of the screen after a deal.
+// The bytes each link offers are read from the page (offered.mjs).
+//
+// Every step waits for what it is after, under a limit, and so does the
+// whole test.
+//
+// Settings, from the environment:
+//   GROUPDEAL_PAGE           the page (default build/web/index.html)
+//   GROUPDEAL_PROGRAM        the program (default build/release/groupdeal)
+//   GROUPDEAL_FIREFOX        Firefox (default /usr/bin/firefox-esr)
+//   GROUPDEAL_WEBKIT_BROWSER WebKitGTK's browser for WebDriver (default
+//                            MiniBrowser from Debian's webkit2gtk)
+//   GROUPDEAL_ENGINES        the engines to test (default "firefox webkit")
+//   GROUPDEAL_ENGINES_LIMIT  seconds the whole test may take (default 600)
+import { createHash } from 'node:crypto';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import { rosters } from './rosters.mjs';
+import { rosterFromNames } from './names.mjs';
+import { offeredBytes, watchOffers } from './offered.mjs';
+import { compareFiles, describeBytes, programDealer } from './program.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pageUrl = pathToFileURL(path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'))).href;
+const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'build/release/groupdeal'));
+const engines = (process.env.GROUPDEAL_ENGINES || 'firefox webkit').split(/\s+/).filter(Boolean);
+const overallLimit = Number(process.env.GROUPDEAL_ENGINES_LIMIT || 600);
+// Generous: CI shares two cores, and other work may keep both busy.
+const stepLimitMs = 120000;
+
+const overallTimer = setTimeout(() => {
+  console.error(`engines: FAILED: still running after the overall limit of ${overallLimit} s, stopped`);
+  process.exit(2);
+}, overallLimit * 1000);
+overallTimer.unref();
+
+const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'groupdeal-engines-test-'));
+const programDeal = programDealer(program, scratchRoot, stepLimitMs);
+let scratchFiles = 0;
+
+// A function's source called with `args`, as one expression the page
+// evaluates; its value, awaited, comes back as JSON.
+const call = (fn, ...args) => `(${fn})(...${JSON.stringify(args)})`;
+
+// --- the two drivers, one small interface ------------------------------------
+//
+// open() opens the page afresh, run(expression) evaluates in it and awaits
+// the value, type(selector, text) types as keys (a line feed as Enter),
+// click(selector), pickFile(selector, file), reload(), errors() what the
+// page reported as errors, so far as the driver can see them, and quit().
+
+async function firefox() {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.GROUPDEAL_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    timeout: stepLimitMs,
+    protocolTimeout: stepLimitMs,
+  });
+  const errors = [];
+  let page = null;
+  return {
+    version: await browser.version(),
+    async open() {
+      if (page !== null) await page.close();
+      page = await browser.newPage();
+      page.setDefaultTimeout(stepLimitMs);
+      await page.setViewport({ width: 390, height: 700 });
+      page.on('pageerror', (error) => errors.push(String(error)));
+      page.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
+      await page.goto(pageUrl);
+    },
+    run: (expression) => page.evaluate(expression),
+    type: (selector, text) => page.type(selector, text),
+    click: (selector) => page.click(selector),
+    async pickFile(selector, file) {
+      await (await page.$(selector)).uploadFile(file);
+    },
+    reload: () => page.reload(),
+    errors: () => errors,
+    quit: () => browser.close(),
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function webkit() {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const base = `http://127.0.0.1:${port}`;
+  async function command(method, where, body) {
+    const response = await fetch(base + where, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(stepLimitMs),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`WebDriver ${method} ${where}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+  for (const started = Date.now(); ;) {
+    try {
+      await command('GET', '/status');
+      break;
+    } catch (error) {
+      if (Date.now() - started > stepLimitMs) throw new Error(`WebKitWebDriver did not answer: ${error}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  const browserPath = process.env.GROUPDEAL_WEBKIT_BROWSER ||
+    execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser | head -n 1'], { encoding: 'utf8' }).trim();
+  const session = await command('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: browserPath, args: ['--automation'] } } },
+  });
+  const at = `/session/${session.sessionId}`;
+  await command('POST', `${at}/timeouts`, { script: stepLimitMs, pageLoad: stepLimitMs });
+  const element = async (selector) =>
+    Object.values(await command('POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+  return {
+    version: session.capabilities.browserVersion,
+    async open() {
+      await command('POST', `${at}/window/rect`, { width: 390, height: 700 });
+      await command('POST', `${at}/url`, { url: pageUrl });
+    },
+    async run(expression) {
+      const answer = await command('POST', `${at}/execute/async`, {
+        script: 'const done = arguments[0];' +
+          `Promise.resolve().then(() => ${expression}).then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+        args: [],
+      });
+      if (answer.error !== undefined) throw new Error(answer.error);
+      return answer.value;
+    },
+    async type(selector, text) {
+      await command('POST', `${at}/element/${await element(selector)}/value`, { text: text.replace(/\n/g, '\uE007') });
+    },
+    async click(selector) {
+      await command('POST', `${at}/element/${await element(selector)}/click`, {});
+    },
+    async pickFile(selector, file) {
+      await command('POST', `${at}/element/${await element(selector)}/value`, { text: file });
+    },
+    reload: () => command('POST', `${at}/refresh`, {}),
+    // WebDriver has no way to the console: a script error at load leaves
+    // the page unready, which the checks see.
+    errors: () => [],
+    async quit() {
+      try {
+        await command('DELETE', at);
+      } finally {
+        driver.kill();
+      }
+    },
+  };
+}
+
+// --- the checks, the same in each engine -------------------------------------
+
+// Resolves once `test()`, run in the page, is true; fails after the limit.
+async function waitFor(browser, test, what, ...args) {
+  const started = Date.now();
+  for (;;) {
+    if (await browser.run(call(test, ...args))) return;
+    if (Date.now() - started > stepLimitMs) throw new Error(`waited ${stepLimitMs / 1000} s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const isReady = () => document.body.dataset.ready === 'true';
+const dealsShown = () => Number(document.getElementById('outcome').dataset.deals || 0);
+
+async function openReady(browser) {
+  await browser.open();
+  await waitFor(browser, isReady, 'the page to be ready');
+  await browser.run(call(watchOffers));
+}
+
+// Presses Deal and waits for the outcome that follows.
+async function deal(browser) {
+  const before = await browser.run(call(dealsShown));
+  await browser.click('#deal');
+  await waitFor(browser, (n) => Number(document.getElementById('outcome').dataset.deals || 0) > n, 'a deal', before);
+}
+
+async function typeSecond(browser, second) {
+  if (!(await browser.run(call(() => document.getElementById('repeat').open)))) await browser.click('#repeat-summary');
+  await browser.run(call(() => { document.getElementById('second').value = ''; }));
+  await browser.type('#second', String(second));
+}
+
+// What the page shows and offers for its current deal: exit code, messages,
+// SHA-256 once computed, and the bytes of each group file and the roster.
+async function outcome(browser) {
+  await waitFor(browser, () => /^[0-9a-f]{64}$/.test(document.getElementById('roster-sha256').textContent), 'the SHA-256');
+  const shown = await browser.run(call(() => ({
+    exitCode: document.getElementById('exit-code').textContent,
+    messages: [...document.querySelectorAll('#messages li')].map((item) => item.textContent + '\n').join(''),
+    sha256: document.getElementById('roster-sha256').textContent,
+    groups: [...document.querySelectorAll('#groups a[download]')].map((link) => link.getAttribute('download')),
+    roster: !document.getElementById('names-roster').hidden,
+  })));
+  const bytesOf = async (selector) => {
+    const { base64 } = await browser.run(`(${offeredBytes})(document.querySelector(${JSON.stringify(selector)}), ${stepLimitMs})`);
+    return Buffer.from(base64, 'base64');
+  };
+  const files = {};
+  for (const [k, name] of shown.groups.entries()) files[name] = await bytesOf(`#groups .group:nth-child(${k + 1}) a[download]`);
+  return { ...shown, files, roster: shown.roster ? await bytesOf('#roster-download') : null };
+}
+
+function compareWithProgram(got, roster, second, problems) {
+  const expected = programDeal(roster, second, true);
+  if (!got.exitCode.startsWith(`${expected.exitCode} (`)) problems.push(`exit code "${got.exitCode}", the program's ${expected.exitCode}`);
+  if (got.messages !== expected.stderr) {
+    problems.push(`messages ${JSON.stringify(got.messages)}, the program's ${JSON.stringify(expected.stderr)}`);
+  }
+  const sha256 = createHash('sha256').update(roster).digest('hex');
+  if (got.sha256 !== sha256) problems.push(`SHA-256 shown ${got.sha256}, sha256sum's ${sha256}`);
+  compareFiles('offered', got.files, expected.files, problems);
+}
+
+const checks = [
+  ['gets ready', async (browser) => {
+    await openReady(browser);
+  }],
+
+  // A first deal brings the groups to the top of a phone's screen, with
+  // nothing written above them afterwards to push them down.
+  ['deals typed names as the program deals their roster, the groups at the top', async (browser, problems) => {
+    await openReady(browser);
+    const [text, away, size, second] = ['Ada Byron\nZoë Müller\nBrook Tanaka\nŁukasz Żak\nDee\nEve', [4], '2', 1765000000];
+    await browser.type('#names', text);
+    await browser.click(`#present-list li:nth-child(${away[0]}) input`);
+    await browser.type('#group-size', size);
+    await typeSecond(browser, second);
+    await deal(browser);
+    const top = await browser.run(call(() => document.getElementById('outcome').getBoundingClientRect().top));
+    if (Math.abs(top) > 2) problems.push(`the groups are ${top} px from the top of the screen after the deal`);
+    const got = await outcome(browser);
+    const model = rosterFromNames(text, away, size).bytes;
+    if (got.roster === null || !got.roster.equals(model)) {
+      problems.push(`quelm.txt is ${got.roster && describeBytes(got.roster)}, the model's ${describeBytes(model)}`);
+    }
+    compareWithProgram(got, model, second, problems);
+  }],
+
+  ['deals roster files byte for byte as the program does', async (browser, problems) => {
+    await openReady(browser);
+    const byName = Object.fromEntries(rosters);
+    for (const [name, second] of [['UTF-8 names', 1], ['Windows-1252 names', 2147483648], ['forty entries in twos', 1765000000],
+      ['fewer entries than promised', 86399]]) {
+      const file = path.join(scratchRoot, `roster-${scratchFiles++}`, 'quelm.txt');
+      fs.mkdirSync(path.dirname(file));
+      fs.writeFileSync(file, byName[name]);
+      await typeSecond(browser, second);
+      const before = await browser.run(call(dealsShown));
+      await browser.pickFile('#roster', file);
+      await waitFor(browser, (n) => Number(document.getElementById('outcome').dataset.deals || 0) > n, `a deal of ${name}`, before);
+      const own = [];
+      compareWithProgram(await outcome(browser), byName[name], second, own);
+      problems.push(...own.map((problem) => `${name}, second ${second}: ${problem}`));
+    }
+  }],
+
+  ['remembers the names across a reload', async (browser, problems) => {
+    await openReady(browser);
+    await browser.click('#remember');
+    await browser.type('#names', 'Ada\nBrook\nCyd');
+    await browser.click('#present-list li:nth-child(2) input');
+    await browser.type('#group-size', '3');
+    await browser.reload();
+    await waitFor(browser, isReady, 'the page to be ready after the reload');
+    const restored = await browser.run(call(() => ({
+      names: document.getElementById('names').value,
+      groupSize: document.getElementById('group-size').value,
+      remember: document.getElementById('remember').checked,
+      ticks: [...document.querySelectorAll('#present-list input')].map((box) => (box.checked ? 'x' : '-')).join(''),
+    })));
+    if (restored.names !== 'Ada\nBrook\nCyd' || restored.groupSize !== '3' || !restored.remember || restored.ticks !== 'x-x') {
+      problems.push(`after a reload: ${JSON.stringify(restored)}`);
+    }
+    await browser.click('#remember');
+    if ((await browser.run(call(() => localStorage.length))) !== 0) problems.push('unticked, the names are still stored');
+  }],
+];
+
+let passed = 0;
+let failed = 0;
+for (const engine of engines) {
+  const start = { firefox, webkit }[engine];
+  if (start === undefined) throw new Error(`GROUPDEAL_ENGINES names ${engine}, not firefox or webkit`);
+  const browser = await start();
+  console.log(`engines: ${engine} ${browser.version}`);
+  for (const [name, body] of checks) {
+    const problems = [];
+    try {
+      await body(browser, problems);
+    } catch (error) {
+      problems.push(String(error && error.stack ? error.stack : error));
+    }
+    problems.push(...browser.errors().splice(0).map((error) => `the page reported: ${error}`));
+    if (problems.length === 0) {
+      passed += 1;
+      console.log(`ok   ${engine}: ${name}`);
+    } else {
+      failed += 1;
+      console.log(`FAIL ${engine}: ${name}`);
+      for (const problem of problems) console.log(`  ${problem}`);
+    }
+  }
+  await browser.quit();
+}
+fs.rmSync(scratchRoot, { recursive: true, force: true });
+console.log(`engines: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
