@@ -349,6 +349,14 @@
       byId('roster-download').replaceWith(link);
     }
 
+    // The status line goes first: it is above the outcome, and a browser
+    // without scroll anchoring would leave a line written after the
+    // scroll pushing the groups down from the top.
+    say(result.exitCode === 0
+      ? 'Dealt ' + source.told + ' into ' + result.groups.length + (result.groups.length === 1 ? ' group' : ' groups') +
+        ' at second ' + result.seconds + '.'
+      : 'The ' + (result.seconds === null ? 'second' : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
+        result.messages.join(' '));
     // The first groups shown are brought into view: on a phone they are
     // below the form.
     const appearing = outcome.hidden;
@@ -358,11 +366,6 @@
     // Counts the deals shown, so that a script driving the page can tell a
     // new outcome from the last.
     outcome.dataset.deals = String(Number(outcome.dataset.deals || 0) + 1);
-    say(result.exitCode === 0
-      ? 'Dealt ' + source.told + ' into ' + result.groups.length + (result.groups.length === 1 ? ' group' : ' groups') +
-        ' at second ' + result.seconds + '.'
-      : 'The ' + (result.seconds === null ? 'second' : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
-        result.messages.join(' '));
   }
 
   // The second to deal at, as text: the field's, or the current second
