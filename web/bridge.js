@@ -38,16 +38,31 @@ const groupdealBridge = (() => {
     dealer.HEAPU8.set(bytes, buffer);
   }
 
-  // One deal of the roster `roster` at the second typed as `secondText`, as
-  // `groupdeal --at SECOND` makes it: what it would exit with, print and
-  // write. The dealer reads the text as the program reads the option, and
-  // refuses what the program refuses, with the program's message. The
-  // messages are bytes, as the program writes them.
-  function deal(roster, secondText) {
-    const second = utf8Encoder.encode(secondText);
+  // The arguments as the dealer takes them: each one's UTF-8 bytes and a
+  // NUL.
+  function argumentBytes(list) {
+    const pieces = list.map((argument) => utf8Encoder.encode(argument));
+    const bytes = new Uint8Array(pieces.reduce((length, piece) => length + piece.length + 1, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length + 1;
+    }
+    return bytes;
+  }
+
+  // One deal of the roster `roster` as `groupdeal ARGUMENT...` makes it in
+  // a folder holding only that roster, `list` being the arguments: what it
+  // would exit with, print and write, and the second it dealt at (with
+  // --seed-from, the one derived from the value). The dealer reads the
+  // arguments with the program's own code, and refuses what the program
+  // refuses, with the program's message. The messages are bytes, as the
+  // program writes them.
+  function deal(roster, list) {
+    const argumentsGiven = argumentBytes(list);
     copyIn(roster, dealer._groupdealRosterBuffer(roster.length));
-    copyIn(second, dealer._groupdealSecondBuffer(second.length));
-    const exitCode = dealer._groupdealDeal(roster.length, second.length);
+    copyIn(argumentsGiven, dealer._groupdealArgumentsBuffer(argumentsGiven.length));
+    const exitCode = dealer._groupdealDealWithArguments(roster.length, argumentsGiven.length);
     const seconds = dealer._groupdealDealtSecond();
     const groups = [];
     for (let g = 0; g < dealer._groupdealGroupCount(); ++g) {

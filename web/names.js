@@ -1,5 +1,6 @@
 // Names written on the page into roster bytes. The names are the text's
-// lines, trimmed, blank ones skipped; the roster holds those not marked
+// lines, trimmed, blank ones skipped; a line holding tabs, pasted from a
+// spreadsheet's columns, is its cells joined by one space; the roster holds those not marked
 // away: line 1 their count, line 2 the group size, then a line
 // "#NNN:NAME|" each, NNN the name's place among the names written, so that
 // a name keeps its number when others are away; every line ends in CR LF.
@@ -18,15 +19,17 @@ const groupdealNames = (() => {
   const utf8Encoder = new TextEncoder();
 
   // The names in `text`, one a line, in order: a line ends at LF, CR LF or
-  // CR, loses the white space at both ends, and is no name when nothing is
-  // left. Each keeps the number of its text-area line for messages, and a
+  // CR; its cells between tabs each lose the white space at both ends, and
+  // those left with something are joined by one space, so that a first and
+  // a last name in two columns become "First Last". A line with nothing
+  // left is no name. Each keeps the number of its text-area line for messages, and a
   // key, the name with how often it came before, that holds its away mark
   // while the list around it changes.
   function namesIn(text) {
     const found = [];
     const seen = new Map();
     text.split(/\r\n|\r|\n/).forEach((line, k) => {
-      const name = line.trim();
+      const name = line.split('\t').map((cell) => cell.trim()).filter((cell) => cell !== '').join(' ');
       if (name === '') return;
       const before = seen.get(name) || 0;
       seen.set(name, before + 1);
@@ -57,10 +60,11 @@ const groupdealNames = (() => {
   }
 
   // The roster `names` (as namesIn gives them) make with the keys in the
-  // set `away` left out, in groups of the size typed as `typedSize`:
-  // { bytes, dealt, size }, or { refused, field } with the message and the
-  // field it is about: 'names', 'group-size' or null.
-  function rosterFromNames(names, away, typedSize) {
+  // set `away` left out: { bytes, dealt, size }, or { refused, field } with
+  // the message and the id of the field it is about, or null. The group
+  // size on line 2 is what `sizeFor` returns for the number of names dealt:
+  // { size }, or { refused, field }.
+  function rosterFromNames(names, away, sizeFor) {
     if (names.length > mostNames) {
       return { refused: 'There are ' + names.length + ' names; at most ' + mostNames +
         ' can be dealt, as each gets a number of three digits.', field: 'names' };
@@ -70,10 +74,8 @@ const groupdealNames = (() => {
       let reason = null;
       if (name.includes('|')) reason = 'a name cannot hold "|", where the program would cut it.';
       else if (control) {
-        reason = control[0] === '\t'
-          ? 'a name cannot hold a tab: write each name on a line of its own, without tabs.'
-          : 'a name cannot hold a control character (U+' +
-            control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ').';
+        reason = 'a name cannot hold a control character (U+' +
+          control[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + ').';
       } else if (utf8Length(name) > longestName) {
         reason = 'the name is ' + utf8Length(name) + ' bytes long in UTF-8; at most ' + longestName +
           ' fit on a roster line.';
@@ -90,16 +92,8 @@ const groupdealNames = (() => {
         field: names.length === 0 ? 'names' : null,
       };
     }
-    const typed = typedSize.trim();
-    const size = /^[0-9]+$/.test(typed) ? Number(typed) : NaN;
-    if (!(size >= 1 && size <= 999)) {
-      return {
-        refused: typed === ''
-          ? 'Write how many people go in each group: a whole number from 1 to 999.'
-          : 'The group size must be a whole number from 1 to 999, in digits; "' + typed + '" is not.',
-        field: 'group-size',
-      };
-    }
+    const { size, refused, field } = sizeFor(dealt.length);
+    if (refused) return { refused, field };
     let text = dealt.length + '\r\n' + size + '\r\n';
     for (const entry of dealt) text += '#' + threeDigits(entry.number) + ':' + entry.name + '|\r\n';
     return { bytes: utf8Encoder.encode(text), dealt: dealt.length, size };

@@ -1,23 +1,109 @@
-// The split arithmetic: how many people each group of a deal gets, worked
-// out before the deal so that the page can say it as the person types.
-// It follows the program's plain deal: the first 16 groups of the group
-// size's magnitude in deal order, the last taking what is left. Nothing
-// here touches the page.
+// The split arithmetic: how a deal cuts its entries into groups, worked out
+// before the deal so that the page can say it as the person types, and the
+// fields that choose it read as the program reads the options. The cuts
+// are the program's: in groups of the group size's magnitude, the first 16
+// groups in deal order, the last taking what is left; with `even`, the
+// same entries into as many groups, their sizes differing by one at most,
+// the larger first; into `groups` groups, every entry, the larger first.
+// The deal itself is the program's; nothing here touches the page.
 'use strict';
 
 const groupdealSplit = (() => {
   const mostGroups = 16;
+  const largestSize = 999;
+  const countWords = ['no', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten', 'eleven',
+    'twelve', 'thirteen', 'fourteen', 'fifteen', 'sixteen'];
 
-  // The sizes of the groups `entryCount` entries make in groups of
-  // `groupSize` (its magnitude: the roster's line 2 may be negative),
-  // largest first, and how many entries are left out.
-  function plainSizes(entryCount, groupSize) {
+  // A whole number in digits from 1 to `most` in `typed` (blanks at both
+  // ends allowed), or NaN.
+  function wholeNumber(typed, most) {
+    const digits = typed.trim();
+    const number = /^[0-9]+$/.test(digits) ? Number(digits) : NaN;
+    return number >= 1 && number <= most ? number : NaN;
+  }
+
+  // The group size typed for written names: { size }, or { refused, field }.
+  function readSize(typed) {
+    const size = wholeNumber(typed, largestSize);
+    if (!Number.isNaN(size)) return { size };
+    return {
+      refused: typed.trim() === ''
+        ? 'Write how many people go in each group: a whole number from 1 to ' + largestSize + '.'
+        : 'The group size must be a whole number from 1 to ' + largestSize + ', in digits; "' + typed.trim() +
+          '" is not.',
+      field: 'group-size',
+    };
+  }
+
+  // The number of groups typed, as --groups takes it: { count }, or
+  // { refused, field }.
+  function readCount(typed) {
+    const count = wholeNumber(typed, mostGroups);
+    if (!Number.isNaN(count)) return { count };
+    return {
+      refused: typed.trim() === ''
+        ? 'Write how many groups to make: a whole number from 1 to ' + mostGroups + '.'
+        : 'The number of groups must be a whole number from 1 to ' + mostGroups + ', in digits; "' + typed.trim() +
+          '" is not.',
+      field: 'group-count',
+    };
+  }
+
+  // `dealt` entries into `count` runs, the first (dealt mod count) of them
+  // one larger.
+  function evenRuns(dealt, count) {
+    const sizes = [];
+    for (let g = 0; g < count; ++g) sizes.push(Math.floor(dealt / count) + (g < dealt % count ? 1 : 0));
+    return sizes;
+  }
+
+  // The sizes of the groups, A first, and how many entries are left out,
+  // for `entryCount` entries and the roster's `groupSize` cut as `cut`
+  // says: { even, groups } (groups 0 when the group size decides).
+  function groupSizes(entryCount, groupSize, cut) {
+    if (cut.groups > 0) return { sizes: evenRuns(entryCount, cut.groups), leftOut: 0 };
     const magnitude = Math.abs(groupSize);
     const dealt = Math.min(entryCount, mostGroups * magnitude);
-    const sizes = [];
-    for (let left = dealt; left > 0; left -= magnitude) sizes.push(Math.min(left, magnitude));
+    const count = Math.ceil(dealt / magnitude);
+    const sizes = cut.even ? evenRuns(dealt, count)
+      : Array.from({ length: count }, (_, g) => Math.min(magnitude, dealt - g * magnitude));
     return { sizes, leftOut: entryCount - dealt };
   }
 
-  return { plainSizes };
+  function counted(count, one, many) {
+    return count + ' ' + (count === 1 ? one : many);
+  }
+
+  // The sizes in words: "7 groups, five of 4 and two of 3", "3 groups of 5".
+  function describeSizes(sizes) {
+    const runs = [];
+    for (const size of sizes) {
+      const last = runs[runs.length - 1];
+      if (last !== undefined && last.size === size) last.count += 1;
+      else runs.push({ size, count: 1 });
+    }
+    const groups = counted(sizes.length, 'group', 'groups');
+    if (runs.length <= 1) return runs.length === 0 ? groups : groups + ' of ' + runs[0].size;
+    const parts = runs.map((run) => countWords[run.count] + ' of ' + run.size);
+    return groups + ', ' + parts.slice(0, -1).join(', ') + ' and ' + parts[parts.length - 1];
+  }
+
+  // What a deal of `entryCount` entries will give, as the preview says it:
+  // "26 names: 7 groups, five of 4 and two of 3", `noun` being what an entry
+  // is called, [one, many]; null when the entries cannot fill that many
+  // groups.
+  function preview(entryCount, groupSize, cut, noun) {
+    if (cut.groups > entryCount || (cut.groups === 0 && groupSize === 0)) return null;
+    const { sizes, leftOut } = groupSizes(entryCount, groupSize, cut);
+    return counted(entryCount, noun[0], noun[1]) + ': ' + describeSizes(sizes) +
+      (leftOut === 0 ? '' : '; ' + leftOut + ' left out, past the 16th group');
+  }
+
+  // Line 2 of a roster of written names dealt into `count` groups: the
+  // largest group's size, so that the roster is valid for a plain run too.
+  function sizeForCount(dealt, count) {
+    return Math.ceil(dealt / count);
+  }
+
+  return { readSize, readCount, groupSizes, preview, sizeForCount, mostGroups };
 })();

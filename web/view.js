@@ -1,12 +1,14 @@
 // The view: the page's fields, buttons and outcome. It takes the roster,
 // either names written on the page (made into roster bytes by names.js) or
-// a picked or dropped file, hands the bytes and a second to the dealer
-// (bridge.js), and shows what comes back (its bytes as display.js reads
-// them): the
-// groups first, then the exit code, the messages and the header, with each
-// group file and the written roster offered for download with their exact
-// bytes. Nothing is sent anywhere; the names are kept in this browser only
-// when the person asks for it.
+// a picked or dropped file, and the way to split it (split.js), hands the
+// bytes and the command line (command.js) to the dealer (bridge.js), and
+// shows what comes back, its bytes as display.js reads them: the groups
+// first, then the command that repeats the deal, the exit code, the
+// messages and the header, with each group file and the written roster
+// offered for download with their exact bytes; the groups also fill the
+// screen, for a room to read. It also makes the announcement of a draw
+// seeded from a value named in advance. Nothing is sent anywhere; the
+// names are kept in this browser only when the person asks for it.
 'use strict';
 
 (function () {
@@ -21,11 +23,22 @@
 
   const { namesIn, rosterFromNames, threeDigits } = groupdealNames;
   const { textForDisplay } = groupdealDisplay;
+  const { readSize, readCount, preview, sizeForCount } = groupdealSplit;
+  const { argumentsFor, commandLine } = groupdealCommand;
+  const groupHeading = (fileName) => 'Group ' + fileName.replace(/\.txt$/, '');
+  // The longest value to seed from, once trimmed, as the program takes it.
+  const longestSeedValue = 1000;
 
   const byId = (id) => document.getElementById(id);
   const rosterInput = byId('roster');
   const namesInput = byId('names');
   const groupSizeInput = byId('group-size');
+  const groupCountInput = byId('group-count');
+  const bySize = byId('by-size');
+  const byCount = byId('by-count');
+  const evenBox = byId('even');
+  const seedInput = byId('seed-value');
+  const bigView = byId('big-view');
   const secondInput = byId('second');
   const rememberBox = byId('remember');
   const repeat = byId('repeat');
@@ -37,13 +50,15 @@
   const outcome = byId('outcome');
 
   let wayIn = 'names';      // the roster dealt: 'names' (written on the page) or 'file', whichever came last
-  let file = null;          // the picked or dropped file: { name, bytes, sha256 }
+  let file = null;          // the picked or dropped file: { name, bytes, sha256, header }, header once dealt
   let names = [];           // the names written, in order: { line, name, key }
   let away = new Set();     // the keys of the names marked away
   let written = { bytes: null, sha256: '' };  // the last roster made from the names, and its SHA-256 once known
   let dealWaiting = false;  // a deal asked for before the dealer was ready
   let downloadUrls = [];    // object URLs of the current downloads, revoked on the next deal
   let pendingLinks = new Map();  // download links still without an address, with their contents
+  let shownGroups = [];     // the groups on screen: { name, bytes }
+  let announcedUrl = null;  // the object URL of the announced roster
 
   // The SHA-256 of the roster's bytes, as sha256sum prints it, so that a
   // deal published with the hash can be checked against its roster. Web
@@ -160,6 +175,7 @@
     try {
       localStorage.setItem(storageKey, JSON.stringify({
         names: namesInput.value, away: [...away], groupSize: groupSizeInput.value,
+        split: byCount.checked ? 'count' : 'size', groupCount: groupCountInput.value, even: evenBox.checked,
       }));
     } catch (error) {
       rememberBox.checked = false;
@@ -186,6 +202,9 @@
     namesInput.value = saved.names;
     groupSizeInput.value = typeof saved.groupSize === 'string' ? saved.groupSize : '';
     away = new Set(Array.isArray(saved.away) ? saved.away.filter((key) => typeof key === 'string') : []);
+    if (saved.split === 'count') byCount.checked = true;
+    groupCountInput.value = typeof saved.groupCount === 'string' ? saved.groupCount : '';
+    if (typeof saved.even === 'boolean') evenBox.checked = saved.even;
     rememberBox.checked = true;
     takeNames();
   }
@@ -208,39 +227,105 @@
     describeWayIn();
   }
 
-  function markInvalid(field) {
-    for (const input of [namesInput, groupSizeInput]) {
-      if (input === field) input.setAttribute('aria-invalid', 'true');
+  // Marks the fields with the ids in `fields` as holding what was refused,
+  // and no other.
+  function markInvalid(...fields) {
+    for (const input of [namesInput, groupSizeInput, groupCountInput, secondInput, seedInput, byId('seed-source')]) {
+      if (fields.includes(input.id)) input.setAttribute('aria-invalid', 'true');
       else if (input.hasAttribute('aria-invalid')) input.removeAttribute('aria-invalid');
     }
   }
 
-  // The written names refused: the message, no deal, and no groups of an
+  // A deal refused on the page: the message, no deal, and no groups of an
   // earlier deal left on screen to be taken for this one.
   function refuse(refusal) {
-    markInvalid(refusal.field === null ? null : byId(refusal.field));
+    markInvalid(...(refusal.fields || [refusal.field]));
     outcome.hidden = true;
     say(refusal.refused);
     outcome.dataset.refusals = String(Number(outcome.dataset.refusals || 0) + 1);
   }
 
+  // The way to split chosen: { even, groups }, groups 0 when the group
+  // size decides, or { refused, field } when the number of groups is not one.
+  function chosenCut() {
+    if (!byCount.checked) return { even: evenBox.checked, groups: 0 };
+    const { count, refused, field } = readCount(groupCountInput.value);
+    return refused ? { refused, field } : { even: false, groups: count };
+  }
+
+  // Line 2 of the written names' roster, for `dealt` names: the size typed,
+  // or, for a number of groups, the largest group's size.
+  function sizeFor(dealt) {
+    if (!byCount.checked) return readSize(groupSizeInput.value);
+    const { count, refused, field } = readCount(groupCountInput.value);
+    if (refused) return { refused, field };
+    if (count > dealt) {
+      return {
+        refused: count + ' groups need at least ' + count + ' names; ' + dealt + (dealt === 1 ? ' is' : ' are') +
+          ' here. Write a smaller number of groups.',
+        field: 'group-count',
+      };
+    }
+    return { size: sizeForCount(dealt, count) };
+  }
+
+  // The value to seed from, trimmed as the program trims it, when one is
+  // given: { value } (null when none is), or { refused, fields }.
+  function chosenSeed() {
+    if (seedInput.value === '') return { value: null };
+    const trimmed = seedInput.value.replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+    if (secondInput.value !== '') {
+      return {
+        refused: 'Give either a second to deal at or a value to seed from, not both: the value names the second ' +
+          'itself. Empty one of the two fields.',
+        fields: ['second', 'seed-value'],
+      };
+    }
+    if (trimmed === '') {
+      return { refused: 'The value to seed from is blank: paste the value as its source published it.',
+        fields: ['seed-value'] };
+    }
+    const length = new TextEncoder().encode(trimmed).length;
+    if (length > longestSeedValue) {
+      return { refused: 'The value to seed from is ' + length + ' bytes long; at most ' + longestSeedValue +
+        ' are taken.', fields: ['seed-value'] };
+    }
+    return { value: seedInput.value };
+  }
+
+  // The arguments of the deal asked for: { list, seeded }, or a refusal.
+  function chosenArguments() {
+    const cut = chosenCut();
+    if (cut.refused) return cut;
+    const seed = chosenSeed();
+    if (seed.refused) return seed;
+    return { list: argumentsFor(chosenSecond(), seed.value, cut), seeded: seed.value !== null };
+  }
+
+  // How the written names are split, in words, for the outcome.
+  function splitInWords(size) {
+    if (byCount.checked) return 'into ' + groupCountInput.value.trim().replace(/^0+/, '') + ' groups';
+    return 'in groups of ' + size + (evenBox.checked ? ', evened out' : '');
+  }
+
   function dealNames() {
-    const made = rosterFromNames(names, away, groupSizeInput.value);
-    if (made.refused) {
-      refuse(made);
+    const made = rosterFromNames(names, away, sizeFor);
+    const asked = made.refused ? made : chosenArguments();
+    if (asked.refused) {
+      refuse(asked);
       return;
     }
-    markInvalid(null);
+    markInvalid();
     // The hash comes after the groups are drawn; a roster dealt again keeps
     // the hash it had.
     const known = sameBytes(made.bytes, written.bytes);
     if (!known) written = { bytes: made.bytes, sha256: '' };
     const awayCount = names.length - made.dealt;
-    show(deal(written.bytes, chosenSecond()), {
+    show(deal(written.bytes, asked.list), asked, {
       roster: written.bytes,
       sha256: written.sha256 || 'being computed…',
       from: 'The ' + (made.dealt === 1 ? 'name' : made.dealt + ' names') + ' written above' +
-        (awayCount === 0 ? '' : ' (' + awayCount + ' away)') + ', in groups of ' + made.size + '.',
+        (awayCount === 0 ? '' : ' (' + awayCount + ' away)') + ', ' + splitInWords(made.size) + '.',
       told: 'the ' + (made.dealt === 1 ? 'name' : made.dealt + ' names') + ' written above',
     });
     if (!known) {
@@ -253,7 +338,16 @@
   }
 
   function dealFile() {
-    show(deal(file.bytes, chosenSecond()), {
+    const asked = chosenArguments();
+    if (asked.refused) {
+      refuse(asked);
+      return;
+    }
+    markInvalid();
+    const result = deal(file.bytes, asked.list);
+    if (result.header) file.header = result.header;
+    showPreview();
+    show(result, asked, {
       roster: null,
       sha256: file.sha256,
       from: 'The roster file ' + file.name + '.',
@@ -261,9 +355,10 @@
     });
   }
 
-  // The deal of `roster` at the chosen second, its messages as lines of text.
-  function deal(roster, secondText) {
-    const result = groupdealBridge.deal(roster, secondText);
+  // The deal of `roster` with the arguments `list`, its messages as lines
+  // of text.
+  function deal(roster, list) {
+    const result = groupdealBridge.deal(roster, list);
     const messages = textForDisplay(result.messages);
     result.messages = messages === '' ? [] : messages.replace(/\n$/, '').split('\n');
     return result;
@@ -285,18 +380,29 @@
     if (target.textContent !== text) target.textContent = text;
   }
 
-  // Shows a deal of the roster `source` describes: the groups first, with
-  // the warnings beside them, then what whoever checks a deal wants.
-  function show(result, source) {
+  // Shows a deal, made with the arguments `asked`, of the roster `source`
+  // describes: the groups first, with the warnings beside them, then the
+  // command that repeats it and what whoever checks a deal wants.
+  function show(result, asked, source) {
     for (const url of downloadUrls) URL.revokeObjectURL(url);
     downloadUrls = [];
     pendingLinks = new Map();
 
+    const what = asked.seeded ? 'value' : 'second';
     setText('dealt-from', source.from);
-    setText('dealt-second', result.seconds === null ? 'none: the second was refused' : describeSecond(result.seconds));
+    setText('dealt-second', result.seconds === null ? 'none: the ' + what + ' was refused' : describeSecond(result.seconds));
     setText('roster-sha256', source.sha256);
-    if (result.seconds === null) secondInput.setAttribute('aria-invalid', 'true');
-    else if (secondInput.hasAttribute('aria-invalid')) secondInput.removeAttribute('aria-invalid');
+    if (result.seconds === null) markInvalid(asked.seeded ? 'seed-value' : 'second');
+    setText('command', commandLine(asked.list));
+    setText('command-where', source.roster === null
+      ? 'in the folder of ' + source.told + ', named quelm.txt there:'
+      : 'in a folder holding the names\' quelm.txt, downloaded below:');
+    byId('seeded').hidden = !asked.seeded || result.seconds === null;
+    if (asked.seeded && result.seconds !== null) {
+      setText('seeded-value', asked.list[1]);
+      setText('seeded-second', result.seconds + ', ' + result.seconds.toString(16).padStart(8, '0') +
+        ' in hexadecimal');
+    }
     setText('exit-code', result.exitCode + ' (' + (exitMeanings[result.exitCode] || 'unknown') + ')');
     setText('entry-count', result.header ? String(result.header.entryCount) : 'not read');
     setText('dealt-group-size', result.header ? String(result.header.groupSize) : 'not read');
@@ -319,8 +425,8 @@
     result.groups.forEach((group, g) => {
       let card = shelf.children[g];
       if (card === undefined) {
-        card = element('section', undefined, { class: 'group', 'aria-label': 'Group ' + group.name });
-        card.append(element('h3', group.name), element('pre'), element('a'));
+        card = element('section', undefined, { class: 'group', 'aria-label': groupHeading(group.name) });
+        card.append(element('h3', groupHeading(group.name)), element('pre'), element('a'));
         shelf.append(card);
       }
       card.querySelector('pre').textContent = textForDisplay(group.bytes).replace(/\r\n/g, '\n');
@@ -328,6 +434,7 @@
     });
     while (shelf.children.length > result.groups.length) shelf.lastElementChild.remove();
     byId('no-groups').hidden = result.groups.length !== 0;
+    shownGroups = result.groups;
 
     const allGroups = byId('all-groups');
     allGroups.hidden = result.groups.length === 0;
@@ -340,6 +447,7 @@
       allGroups.replaceChildren(link);
     }
     byId('print').hidden = result.groups.length === 0;
+    byId('show-big').hidden = result.groups.length === 0;
     // The roster made from the names, so that the program can be given it.
     const namesRoster = byId('names-roster');
     namesRoster.hidden = source.roster === null;
@@ -355,7 +463,7 @@
     say(result.exitCode === 0
       ? 'Dealt ' + source.told + ' into ' + result.groups.length + (result.groups.length === 1 ? ' group' : ' groups') +
         ' at second ' + result.seconds + '.'
-      : 'The ' + (result.seconds === null ? 'second' : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
+      : 'The ' + (result.seconds === null ? what : 'roster') + ' was refused (exit code ' + result.exitCode + '): ' +
         result.messages.join(' '));
     // The first groups shown are brought into view: on a phone they are
     // below the form.
@@ -390,10 +498,123 @@
       say(picked.name + ' cannot be read: ' + error.message);
       return;
     }
-    markInvalid(null);
+    markInvalid();
     useWay('file');
+    showPreview();
     dealAndShow();
   }
+
+  // --- the split chosen -------------------------------------------------------
+
+  function splitChanged() {
+    evenBox.disabled = byCount.checked;
+    showPreview();
+    remember();
+  }
+
+  // What the deal will give, said as the person types: of the names here,
+  // or of the file, once it has been dealt once and its header is known.
+  function showPreview() {
+    const cut = chosenCut();
+    let text;
+    if (cut.refused) text = cut.refused;
+    else if (wayIn === 'file') {
+      text = file.header === undefined ? 'The split shows once ' + file.name + ' is read.'
+        : preview(file.header.entryCount, file.header.groupSize, cut, ['entry', 'entries']);
+      if (text === null) text = file.name + ' has ' + file.header.entryCount + ' entries, too few for ' + cut.groups + ' groups.';
+      else text = file.name + ', ' + text;
+    } else {
+      const here = names.filter((entry) => !away.has(entry.key)).length;
+      const size = sizeFor(here);
+      if (here === 0) text = 'Write the names, one a line, to see how they split.';
+      else if (size.refused) text = size.refused;
+      else text = preview(here, size.size, cut, ['name', 'names']);
+    }
+    setText('split-preview', text);
+  }
+
+  // --- the groups filling the screen ------------------------------------------
+
+  // The groups alone, in large type, as many side by side as fit: in the
+  // browser's full-screen mode where it has one, filling the window where
+  // not (phones). Escape or the close button leaves it.
+  function showBig() {
+    const shelf = byId('big-groups');
+    shelf.replaceChildren(...shownGroups.map((group) => {
+      const card = element('section', undefined, { class: 'big-group', 'aria-label': groupHeading(group.name) });
+      card.append(element('h3', groupHeading(group.name)),
+        element('pre', textForDisplay(group.bytes).replace(/\r\n/g, '\n').replace(/\n$/, '')));
+      return card;
+    }));
+    bigView.showModal();
+    byId('big-close').focus();
+    const whole = document.documentElement;
+    if (document.fullscreenEnabled && whole.requestFullscreen) {
+      whole.requestFullscreen().catch(() => { /* the window is filled instead */ });
+    }
+  }
+
+  bigView.addEventListener('close', () => {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    byId('show-big').focus();
+  });
+  // Escape in full-screen mode leaves that mode first: the view goes with it.
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement && bigView.open) bigView.close();
+  });
+  byId('big-close').addEventListener('click', () => bigView.close());
+  byId('show-big').addEventListener('click', showBig);
+
+  // --- the announcement of a draw seeded from a value -------------------------
+
+  // What is announced before the value exists: the roster's SHA-256, its
+  // entries, the way of splitting, the source of the value, the rule and
+  // the command that will repeat the draw, with the roster to download.
+  async function announce() {
+    let roster;
+    let entries;
+    let split;
+    const cut = chosenCut();
+    if (cut.refused) return refuse(cut);
+    if (wayIn === 'file') {
+      if (file.header === undefined) return refuse({ refused: file.name + ' was not read: pick it again.', field: null });
+      roster = file.bytes;
+      entries = file.header.entryCount;
+      split = cut.groups > 0 ? 'into ' + cut.groups + ' groups' : 'in groups of the size on line 2 of the roster, ' +
+        Math.abs(file.header.groupSize) + (cut.even ? ', evened out' : '');
+    } else {
+      const made = rosterFromNames(names, away, sizeFor);
+      if (made.refused) return refuse(made);
+      roster = made.bytes;
+      entries = made.dealt;
+      split = splitInWords(made.size);
+    }
+    const source = byId('seed-source').value.trim();
+    if (source === '') {
+      return refuse({ refused: 'Write where the value will come from, and when, before announcing the draw.',
+        field: 'seed-source' });
+    }
+    markInvalid();
+    if (announcedUrl !== null) URL.revokeObjectURL(announcedUrl);
+    announcedUrl = URL.createObjectURL(new Blob([roster], { type: 'text/plain' }));
+    byId('announced-roster').href = announcedUrl;
+    setText('announced-entries', String(entries));
+    setText('announced-split', split + '.');
+    setText('announced-source', source);
+    setText('announced-command', commandLine(argumentsFor('', { shell: '"$VALUE"' }, cut)));
+    setText('announced-sha256', 'being computed…');
+    byId('announcement').hidden = false;
+    setText('announced-sha256', await sha256Hex(roster));
+    byId('announcement').dataset.made = String(Number(byId('announcement').dataset.made || 0) + 1);
+  }
+
+  byId('announce').addEventListener('click', announce);
+  byId('print-announcement').addEventListener('click', () => {
+    document.body.classList.add('announcing');
+    window.print();
+    document.body.classList.remove('announcing');
+  });
+  window.addEventListener('afterprint', () => document.body.classList.remove('announcing'));
 
   rosterInput.addEventListener('change', () => takeRoster(rosterInput.files[0]));
   dealForm.addEventListener('submit', (event) => {
@@ -403,6 +624,7 @@
   namesInput.addEventListener('input', () => {
     takeNames();
     useWay('names');
+    showPreview();
     remember();
   });
   presentList.addEventListener('change', (event) => {
@@ -411,12 +633,19 @@
     else away.add(box.dataset.key);
     countPresent();
     useWay('names');
+    showPreview();
     remember();
   });
   groupSizeInput.addEventListener('input', () => {
+    bySize.checked = true;
     if (names.length !== 0) useWay('names');
-    remember();
+    splitChanged();
   });
+  groupCountInput.addEventListener('input', () => {
+    byCount.checked = true;
+    splitChanged();
+  });
+  for (const box of [bySize, byCount, evenBox]) box.addEventListener('change', splitChanged);
   rememberBox.addEventListener('change', () => {
     if (rememberBox.checked) remember();
     else forget();
@@ -442,6 +671,8 @@
   restore();
   describeWayIn();
   keepRepeatOpen();
+  evenBox.disabled = byCount.checked;
+  showPreview();
 
   groupdealBridge.start().then(
     () => {
