@@ -48,6 +48,7 @@ import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.m
 import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
 import { offeredBytes, watchOffers } from './offered.mjs';
 import { compareFiles, describeBytes, programDealer } from './program.mjs';
+import { featureBehaviours } from './features.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -110,7 +111,7 @@ const pageUrl = pathToFileURL(pagePath).href;
 const offPage = [];    // requests for anything but the page itself
 const pageErrors = []; // script errors and console errors, CSP reports among them
 
-async function openPage(inContext = context) {
+async function openPage(inContext = context, evenUnticked = true) {
   const page = await inContext.newPage();
   page.on('request', (request) => {
     const url = request.url();
@@ -122,6 +123,10 @@ async function openPage(inContext = context) {
   });
   await page.goto(pageUrl);
   await page.waitForSelector('body[data-ready="true"]');
+  // The rosters here are compared with the program's plain deal, which the
+  // page makes with "Even out the group sizes" unticked; features.mjs
+  // tests the other ways of splitting.
+  if (evenUnticked) await page.uncheck('#even');
   return page;
 }
 
@@ -262,7 +267,8 @@ for (const [name, roster] of comparedRosters) {
       if (expected.stdout.length !== 0) problems.push(`the program printed on standard output: ${expected.stdout}`);
       compareFiles('downloaded', got.files, expected.files, problems);
       const groupNames = Object.keys(expected.files).sort();
-      if (got.shown.shownGroups.map((group) => group.name).join(' ') !== groupNames.join(' ')) {
+      const headings = groupNames.map((name) => `Group ${name.replace(/\.txt$/, '')}`);
+      if (got.shown.shownGroups.map((group) => group.name).join(' ') !== headings.join(' ')) {
         problems.push(`groups on screen [${got.shown.shownGroups.map((group) => group.name)}], files [${groupNames}]`);
       }
       if (got.shown.zipOffered !== groupNames.length > 0) {
@@ -810,17 +816,19 @@ await behaviour('the content security policy allows the inline scripts by hash a
   if (policy[1].includes('unsafe-inline')) problems.push(`the policy allows 'unsafe-inline': ${policy[1]}`);
 });
 
+// What axe-core finds wrong with the page `target` as it stands.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function violations(target) {
+  await target.evaluate(axeSource);
+  return target.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+}
+
 // axe-core finds no violations before a deal, after a deal and after a
 // refused roster.
 {
-  const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-  async function violations(target) {
-    await target.evaluate(axeSource);
-    return target.evaluate(async () => {
-      const result = await window.axe.run(document);
-      return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
-    });
-  }
   const fresh = await openPage();
   for (const [when, act] of [
     ['before a deal', async () => {}],
@@ -909,6 +917,13 @@ if (process.env.GROUPDEAL_WEB_SCREENSHOT || process.env.GROUPDEAL_WEB_SCREENSHOT
     await laptop.close();
   });
 }
+
+// The ways of splitting, the command shown, the groups on the whole
+// screen and the draw seeded from a value.
+await featureBehaviours({
+  behaviour, openPage, offered, programRun: programDeal.withArguments, compareFiles, violations, dealCount, waitForDeal,
+  fillSecond, pickRoster, byName, pictures: process.env.GROUPDEAL_WEB_SCREENSHOTS || null,
+});
 
 check('the page asks for nothing over the network', offPage.map((url) => `requested ${url}`));
 check('no script errors on the page', pageErrors);

@@ -194,10 +194,13 @@ async function waitFor(browser, test, what, ...args) {
 const isReady = () => document.body.dataset.ready === 'true';
 const dealsShown = () => Number(document.getElementById('outcome').dataset.deals || 0);
 
+// The page ready, with "Even out the group sizes" unticked: the deals here
+// are compared with the program's plain deal.
 async function openReady(browser) {
   await browser.open();
   await waitFor(browser, isReady, 'the page to be ready');
   await browser.run(call(watchOffers));
+  if (await browser.run(call(() => document.getElementById('even').checked))) await browser.click('#even');
 }
 
 // Presses Deal and waits for the outcome that follows.

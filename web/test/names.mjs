@@ -4,30 +4,35 @@
 // give.
 //
 // The rule: lines end at LF, CR LF or CR; a name is a line without the
-// white space at both ends (as JavaScript's trim takes it off), and a line
-// with nothing left is no name and takes no number. A name's number is its
+// white space at both ends (as JavaScript's trim takes it off), a line
+// with tabs (spreadsheet cells) being its cells so trimmed, the empty ones
+// dropped, joined by one space; a line with nothing left is no name and
+// takes no number. A name's number is its
 // place among the names, from 001. The roster holds the names not marked
 // away: line 1 their count, line 2 the group size, then "#NNN:NAME|" each,
 // NAME in UTF-8, every line ending in CR LF, no byte order mark.
 
 // The roster for `text` with the names at the places in `away` (numbers
 // from 1) left out, in groups of `groupSize` (the field's text), or
-// { refused } with the words the page's message must hold.
-export function rosterFromNames(text, away, groupSize) {
+// { refused } with the words the page's message must hold. Dealt into
+// `groupCount` groups instead (a number), line 2 is the largest group's
+// size: the names dealt divided by the groups, rounded up.
+export function rosterFromNames(text, away, groupSize, groupCount = null) {
   const names = [];
   text.split(/\r\n|\r|\n/).forEach((line, k) => {
-    if (line.trim() !== '') names.push({ line: k + 1, name: line.trim() });
+    const name = line.split('\t').map((cell) => cell.trim()).filter((cell) => cell !== '').join(' ');
+    if (name !== '') names.push({ line: k + 1, name });
   });
   if (names.length > 999) return { refused: [`${names.length} names`, '999'] };
   for (const { line, name } of names) {
     const problem = name.includes('|') ? '"|"'
-      : /[\u0000-\u001f\u007f]/.test(name) ? (name.includes('\t') ? 'tab' : 'control character')
+      : /[\u0000-\u001f\u007f]/.test(name) ? 'control character'
         : Buffer.byteLength(name, 'utf8') > 248 ? `${Buffer.byteLength(name, 'utf8')} bytes` : null;
     if (problem !== null) return { refused: [`Line ${line}:`, problem] };
   }
   const dealt = names.map((entry, k) => ({ number: k + 1, name: entry.name })).filter((e) => !away.includes(e.number));
   if (dealt.length === 0) return { refused: [names.length === 0 ? 'No names to deal' : 'every name is marked away'] };
-  const size = groupSize.trim();
+  const size = groupCount === null ? groupSize.trim() : String(Math.ceil(dealt.length / groupCount));
   if (!/^[0-9]+$/.test(size) || Number(size) < 1 || Number(size) > 999) return { refused: ['1 to 999'] };
   const lines = [String(dealt.length), String(Number(size))];
   for (const { number, name } of dealt) lines.push(`#${String(number).padStart(3, '0')}:${name}|`);
@@ -47,6 +52,9 @@ export const dealtLists = [
   ['white space trimmed, blank lines skipped',
     '  Ada Byron \n\n\t\nBrook Tanaka\t\n   \n\u00a0Zoë Müller\u3000', [], '2',
     '3\r\n2\r\n#001:Ada Byron|\r\n#002:Brook Tanaka|\r\n#003:Zoë Müller|\r\n'],
+  ['cells pasted from a spreadsheet: tabs between them, empty cells, blanks around them',
+    'Ada\tByron\n\tBrook \t\t Tanaka\t\n\t\t\nCyd\t\u00a0', [], '2',
+    '3\r\n2\r\n#001:Ada Byron|\r\n#002:Brook Tanaka|\r\n#003:Cyd|\r\n'],
   ['CR LF line ends, a spreadsheet column', 'Ada\r\nBrook\r\n\r\nCyd\r\nDee\r\n', [], '3'],
   ['CR line ends', 'Ada\rBrook\r\rCyd', [], '2'],
   ['non-ASCII names', 'Łukasz Żak\nAda 🙂 Byron\n李小龙\nÑandú\nΣωκράτης\nأحمد', [], '4'],
@@ -62,7 +70,7 @@ export const dealtLists = [
 // Lists the page refuses: [what, text, places marked away, group size].
 export const refusedLists = [
   ['a name with "|"', 'Ada\nBo|b', [], '2'],
-  ['a name with a tab inside', 'Ada\n\nBo\tb', [], '2'],
+  ['a name with a tab and a control character in its cells', 'Ada\n\nBo\tb\u0002', [], '2'],
   ['a name with U+0001', 'Ada\nB\u0001', [], '2'],
   ['a name with U+001F', 'Ada\n\u001fB', [], '2'],
   ['a name with U+007F', 'Ada\nB\u007fb', [], '2'],

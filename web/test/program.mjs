@@ -20,10 +20,12 @@ function fakeTimeLibrary() {
 // The program's deal of `roster` at `second`, in a folder holding only the
 // roster: its exit code, standard output and error, and every file it
 // created or changed. Its clock is pinned at `second`, or, with `viaAt`,
-// it is given `--at SECOND`, as the page tells its users to.
+// it is given `--at SECOND`, as the page tells its users to. Its
+// withArguments(roster, arguments) is the program given those arguments,
+// its clock not pinned.
 export function programDealer(program, scratchRoot, limitMs) {
   let count = 0;
-  return function programDeal(roster, second, viaAt = false) {
+  function programRun(roster, argumentsGiven, pinnedSecond) {
     const folder = path.join(scratchRoot, `program-${count++}`);
     fs.mkdirSync(folder);
     fs.writeFileSync(path.join(folder, 'quelm.txt'), roster);
@@ -31,16 +33,16 @@ export function programDealer(program, scratchRoot, limitMs) {
     for (const [name, value] of Object.entries(process.env)) {
       if (!name.startsWith('FAKETIME') && name !== 'LD_PRELOAD' && name !== 'TZ') environment[name] = value;
     }
-    if (!viaAt) {
+    if (pinnedSecond !== null) {
       Object.assign(environment, {
         LD_PRELOAD: fakeTimeLibrary(),
-        FAKETIME: String(second),
+        FAKETIME: String(pinnedSecond),
         FAKETIME_FMT: '%s',
         FAKETIME_DONT_FAKE_MONOTONIC: '1',
         TZ: 'UTC',
       });
     }
-    const run = spawnSync(program, viaAt ? ['--at', String(second)] : [], {
+    const run = spawnSync(program, argumentsGiven, {
       cwd: folder,
       env: environment,
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -59,7 +61,12 @@ export function programDealer(program, scratchRoot, limitMs) {
     }
     fs.rmSync(folder, { recursive: true, force: true });
     return { exitCode: run.status, stdout: run.stdout, stderr: run.stderr.toString('latin1'), files };
-  };
+  }
+  function programDeal(roster, second, viaAt = false) {
+    return programRun(roster, viaAt ? ['--at', String(second)] : [], viaAt ? null : second);
+  }
+  programDeal.withArguments = (roster, argumentsGiven) => programRun(roster, argumentsGiven, null);
+  return programDeal;
 }
 
 export function describeBytes(buffer) {

@@ -1,8 +1,10 @@
-// The page's scripts that do not touch the page, each loaded alone in
-// node as the page loads it (a plain script defining one name), checked
-// against the tests' own models: written names into roster bytes (the
-// model and lists of names.mjs). Run by scripts/ci/85-web.sh before the
-// browser tests; it starts no process.
+// The page's scripts that do not touch the page, loaded in node as the
+// page loads them (plain scripts, each defining one name), checked against
+// the tests' own models: written names into roster bytes (the model and
+// lists of names.mjs), the sizes of the groups each way of splitting gives
+// (a model that places each deal position in its group) and the preview
+// that says them, and the command line shown for a deal. Run by
+// scripts/ci/85-web.sh before the browser tests; it starts no process.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -12,12 +14,12 @@ import { dealtLists, refusedLists, rosterFromNames as modelRoster } from './name
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// The name the script web/`file` defines, from a context of its own that
-// holds only what a browser gives every script and the script needs.
-function load(file, name) {
+// The names the scripts web/`files` define, run in order in a context of
+// their own that holds only what a browser gives every script and they need.
+function load(...files) {
   const context = vm.createContext({ TextEncoder, TextDecoder });
-  vm.runInContext(fs.readFileSync(path.join(here, '..', file), 'utf8') + `\n;${name}`, context, { filename: file });
-  return vm.runInContext(name, context);
+  for (const file of files) vm.runInContext(fs.readFileSync(path.join(here, '..', file), 'utf8'), context, { filename: file });
+  return vm.runInContext('({ groupdealNames, groupdealSplit, groupdealCommand })', context);
 }
 
 let failed = 0;
@@ -28,14 +30,15 @@ function check(what, problems) {
   for (const problem of problems) console.log(`  ${problem}`);
 }
 
-const names = load('names.js', 'groupdealNames');
+const { groupdealNames: names, groupdealSplit: split, groupdealCommand: command } =
+  load('names.js', 'split.js', 'command.js');
 
 // The page's roster for a list, its places marked away given by number as
 // the model takes them.
 function pageRoster(text, awayPlaces, groupSize) {
   const written = names.namesIn(text);
   const away = new Set(awayPlaces.map((place) => written[place - 1].key));
-  return names.rosterFromNames(written, away, groupSize);
+  return names.rosterFromNames(written, away, () => split.readSize(groupSize));
 }
 
 for (const [what, text, away, groupSize, pinned] of dealtLists) {
@@ -56,5 +59,86 @@ for (const [what, text, away, groupSize] of refusedLists) {
   check(`names refused: ${what}`, problems);
 }
 
-console.log(`web scripts: ${dealtLists.length + refusedLists.length} cases, ${failed} failed`);
+// The model of the cuts: each deal position placed in its group, one at a
+// time. Plain: position j in group floor(j / |size|), up to 16 groups.
+// Even: the same positions into as many groups, the first (M mod G) runs
+// one longer. Into K groups: every position, the same way.
+function modelSizes(entryCount, groupSize, cut) {
+  const magnitude = Math.abs(groupSize);
+  const dealt = cut.groups > 0 ? entryCount : Math.min(entryCount, 16 * magnitude);
+  const count = cut.groups > 0 ? cut.groups : Math.ceil(dealt / magnitude);
+  const longer = dealt % count;
+  const short = Math.floor(dealt / count);
+  const sizes = new Array(count).fill(0);
+  for (let j = 0; j < dealt; ++j) {
+    let group;
+    if (!cut.even && cut.groups === 0) group = Math.floor(j / magnitude);
+    else if (j < longer * (short + 1)) group = Math.floor(j / (short + 1));
+    else group = longer + Math.floor((j - longer * (short + 1)) / short);
+    sizes[group] += 1;
+  }
+  return sizes;
+}
+
+// [entries, group size, cut, the sizes where the issue of the rules gives
+// them, the preview's words].
+const plain = { even: false, groups: 0 };
+const even = { even: true, groups: 0 };
+const into = (groups) => ({ even: false, groups });
+const cuts = [
+  [26, 4, even, '4 4 4 4 4 3 3', '26 names: 7 groups, five of 4 and two of 3'],
+  [26, 4, plain, '4 4 4 4 4 4 2', '26 names: 7 groups, six of 4 and one of 2'],
+  [17, 4, even, '4 4 3 3 3', '17 names: 5 groups, two of 4 and three of 3'],
+  [24, 4, even, '4 4 4 4 4 4', '24 names: 6 groups of 4'],
+  [1, 1, even, '1', '1 name: 1 group of 1'],
+  [1, 5, plain, '1', '1 name: 1 group of 1'],
+  [7, 2, into(7), '1 1 1 1 1 1 1', '7 names: 7 groups of 1'],
+  [40, 2, into(16), '3 3 3 3 3 3 3 3 2 2 2 2 2 2 2 2', '40 names: 16 groups, eight of 3 and eight of 2'],
+  [1000, 3, into(7), '143 143 143 143 143 143 142', '1000 names: 7 groups, six of 143 and one of 142'],
+  [1000, 2, even, '2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2', '1000 names: 16 groups of 2; 968 left out, past the 16th group'],
+  [70, 4, even, '4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4', '70 names: 16 groups of 4; 6 left out, past the 16th group'],
+  [26, -4, even, '4 4 4 4 4 3 3', '26 names: 7 groups, five of 4 and two of 3'],
+  [10, -3, plain, '3 3 3 1', '10 names: 4 groups, three of 3 and one of 1'],
+  [3, 2, into(5), null, null],
+];
+for (const [entries, size, cut, sizes, words] of cuts) {
+  const what = `${entries} entries, size ${size}, ${cut.groups > 0 ? `${cut.groups} groups` : cut.even ? 'even' : 'plain'}`;
+  const problems = [];
+  const shown = split.preview(entries, size, cut, ['name', 'names']);
+  if (shown !== words) problems.push(`the preview says ${JSON.stringify(shown)}, not ${JSON.stringify(words)}`);
+  if (sizes !== null) {
+    const page = split.groupSizes(entries, size, cut).sizes.join(' ');
+    const model = modelSizes(entries, size, cut).join(' ');
+    if (page !== model || page !== sizes) problems.push(`sizes ${page}, the model's ${model}, the rule's ${sizes}`);
+  }
+  check(`split: ${what}`, problems);
+}
+
+// The fields as the program reads --groups: digits, 1 to 16.
+for (const [typed, count] of [['5', 5], [' 016 ', 16], ['1', 1], ['0', null], ['17', null], ['-2', null], ['2.0', null],
+  ['', null], ['٣', null]]) {
+  const read = split.readCount(typed);
+  check(`number of groups "${typed}"`, (read.count ?? null) === count && (count !== null || read.field === 'group-count')
+    ? [] : [`read as ${JSON.stringify(read)}`]);
+}
+
+// The command shown: the arguments handed to the dealer, quoted for a
+// POSIX shell only where needed, a quote in a value as '\''.
+for (const [second, value, cut, shown] of [
+  ['1797247460', null, even, 'groupdeal --at 1797247460 --even'],
+  ['1797247460', null, plain, 'groupdeal --at 1797247460'],
+  ['0', null, into(5), 'groupdeal --at 0 --groups 5'],
+  ['', '34937812', even, 'groupdeal --seed-from 34937812 --even'],
+  ['', "O'Brien's draw", into(3), "groupdeal --seed-from 'O'\\''Brien'\\''s draw' --groups 3"],
+  ['', ' 7 12 $HOME `x` \\ ', plain, "groupdeal --seed-from ' 7 12 $HOME `x` \\ '"],
+  ['', 'Zoë', plain, "groupdeal --seed-from 'Zoë'"],
+  ['12x', null, plain, 'groupdeal --at 12x'],
+  ['', { shell: '"$VALUE"' }, even, 'groupdeal --seed-from "$VALUE" --even'],
+]) {
+  const list = command.argumentsFor(second, value, cut);
+  const line = command.commandLine(list);
+  check(`command ${shown}`, line === shown ? [] : [`shown as ${line}`]);
+}
+
+console.log(`web scripts: ${dealtLists.length + refusedLists.length + cuts.length} lists and cuts, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,303 @@
+// The page's ways of splitting and what comes with them, in the browser
+// against the program: the preview line as it is typed, the command shown
+// after each deal and the program's files for that very command on the
+// page's roster bytes, byte for byte; a draw seeded from a value, announced
+// first; the groups filling the screen, opened and closed by keyboard; the
+// choice remembered; axe-core on a phone and in the full-screen view.
+// browser_test.mjs runs it with its own tools (`t`); the bytes offered are
+// read from the page's links.
+import { createHash } from 'node:crypto';
+import path from 'node:path';
+
+import { rosterFromNames } from './names.mjs';
+
+const second = '1797247460';
+const classList = ['Ada Byron', 'Brook Tanaka', 'Chidi Okafor', 'Dana Levi', 'Emil Novak', 'Farah Haddad', 'Gus Ortega',
+  'Hana Sato', 'Ivo Petrov', 'Jade Moreau', 'Kofi Mensah', 'Lena Fischer', 'Zoë Müller'];
+const names = (count) => Array.from({ length: count }, (_, k) => classList[k % classList.length] + (k < 13 ? '' : ` ${k}`))
+  .join('\n');
+
+// The second the program derives from a value: the SHA-256 of the value
+// without the blanks at its ends, its first four bytes big-endian.
+function seedSecond(value) {
+  const trimmed = value.replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+  return createHash('sha256').update(trimmed, 'utf8').digest().readUInt32BE(0);
+}
+
+// The ways of splitting: [what, the fields, the arguments after the
+// second, the group count for the names' line 2 (null: the size field's)].
+const ways = [
+  ['people in each group, evened out', { by: 'size', size: '4', even: true }, ['--even'], null],
+  ['people in each group, the plain deal', { by: 'size', size: '4', even: false }, [], null],
+  ['a number of groups', { by: 'count', count: '5', even: true }, ['--groups', '5'], 5],
+];
+
+export async function featureBehaviours(t) {
+  const { behaviour, openPage, offered, programRun, compareFiles, violations } = t;
+
+  async function choose(page, way) {
+    await page.check(way.by === 'size' ? '#by-size' : '#by-count');
+    if (way.size !== undefined) await page.fill('#group-size', way.size);
+    if (way.count !== undefined) await page.fill('#group-count', way.count);
+    if (way.even !== undefined && way.by === 'size') await page.setChecked('#even', way.even);
+  }
+
+  // Deals with the fields as they stand; the number of refusals or deals
+  // shown after it.
+  async function deal(page, button = '#deal') {
+    const count = () => page.evaluate(() => {
+      const outcome = document.getElementById('outcome');
+      return Number(outcome.dataset.deals || 0) + Number(outcome.dataset.refusals || 0);
+    });
+    const before = await count();
+    await page.click(button);
+    await page.waitForFunction((n) => {
+      const outcome = document.getElementById('outcome');
+      return Number(outcome.dataset.deals || 0) + Number(outcome.dataset.refusals || 0) > n;
+    }, before);
+  }
+
+  // The group files the page offers, by name.
+  async function offeredGroups(page) {
+    const files = {};
+    for (const link of await page.$$('#groups a[download]')) {
+      const { name, bytes } = await offered(link);
+      files[name] = bytes;
+    }
+    return files;
+  }
+
+  // The command shown must be `expected`, and the program given its
+  // arguments on `roster` must write the group files the page offers.
+  async function checkCommand(page, roster, argumentsGiven, expected, problems) {
+    const shown = await page.textContent('#command');
+    if (shown !== expected) problems.push(`the command shown is ${shown}, not ${expected}`);
+    const run = programRun(roster, argumentsGiven);
+    if (run.exitCode !== 0) problems.push(`the program exits with ${run.exitCode}: ${run.stderr}`);
+    compareFiles(`${expected}:`, await offeredGroups(page), run.files, problems);
+  }
+
+  await behaviour('the split preview says what the deal will give, as it is typed', async (problems) => {
+    const page = await openPage(undefined, false);
+    const start = await page.evaluate(() => [document.getElementById('by-size').checked, document.getElementById('even').checked]);
+    if (start.join() !== 'true,true') problems.push(`people in each group and evening out are [${start}] at first`);
+    for (const [count, way, expected] of [
+      [26, { by: 'size', size: '4', even: true }, '26 names: 7 groups, five of 4 and two of 3'],
+      [26, { by: 'size', size: '4', even: false }, '26 names: 7 groups, six of 4 and one of 2'],
+      [17, { by: 'size', size: '4', even: true }, '17 names: 5 groups, two of 4 and three of 3'],
+      [26, { by: 'count', count: '5' }, '26 names: 5 groups, one of 6 and four of 5'],
+      [3, { by: 'count', count: '5' }, '5 groups need at least 5 names'],
+      [3, { by: 'count', count: '17' }, 'from 1 to 16'],
+      [40, { by: 'size', size: '2', even: true }, '40 names: 16 groups of 2; 8 left out, past the 16th group'],
+    ]) {
+      await page.fill('#names', names(count));
+      await choose(page, way);
+      const shown = await page.textContent('#split-preview');
+      if (!shown.includes(expected)) problems.push(`${count} names, ${JSON.stringify(way)}: "${shown}", not "${expected}"`);
+    }
+    // One name away counts one fewer; a file's entries count once it is read.
+    await choose(page, { by: 'size', size: '4', even: true });
+    await page.fill('#names', names(27));
+    await page.uncheck('#present-list li:nth-child(3) input');
+    if (!(await page.textContent('#split-preview')).startsWith('26 names: 7 groups')) {
+      problems.push(`with one of 27 away: "${await page.textContent('#split-preview')}"`);
+    }
+    await t.pickRoster(page, t.byName['noise after a header of 50 in sevens']);
+    const filePreview = await page.textContent('#split-preview');
+    if (filePreview !== 'quelm.txt, 50 entries: 8 groups, two of 7 and six of 6') problems.push(`for the file: "${filePreview}"`);
+    await page.close();
+  });
+
+  await behaviour('the command shown after a deal of written names writes the page\'s files', async (problems) => {
+    const page = await openPage(undefined, false);
+    await t.fillSecond(page, second);
+    for (const [what, way, extra, groupCount] of ways) {
+      await page.fill('#names', names(26));
+      await page.uncheck('#present-list li:nth-child(5) input');
+      await choose(page, way);
+      await deal(page);
+      const roster = (await offered(page.locator('#roster-download'))).bytes;
+      const model = rosterFromNames(names(26), [5], way.size || '', groupCount).bytes;
+      if (!roster.equals(model)) problems.push(`${what}: quelm.txt is not the model's roster`);
+      const argumentsGiven = ['--at', second, ...extra];
+      await checkCommand(page, roster, argumentsGiven, ['groupdeal', ...argumentsGiven].join(' '), problems);
+    }
+    await page.close();
+  });
+
+  await behaviour('the command shown after a deal of a file writes the page\'s files', async (problems) => {
+    const page = await openPage(undefined, false);
+    await t.fillSecond(page, second);
+    for (const rosterName of ['noise after a header of 50 in sevens', 'forty entries in twos', 'group size -1, 1000 entries']) {
+      const roster = t.byName[rosterName];
+      for (const [what, way, extra] of ways) {
+        await choose(page, way);
+        await t.pickRoster(page, roster);
+        const argumentsGiven = ['--at', second, ...extra];
+        const before = problems.length;
+        await checkCommand(page, roster, argumentsGiven, ['groupdeal', ...argumentsGiven].join(' '), problems);
+        if (problems.length > before) problems.push(`(${rosterName}, ${what})`);
+      }
+    }
+    await page.close();
+  });
+
+  // A whole draw: the announcement first, then the value, for each way of
+  // splitting and a few values, the program given the announced roster.
+  await behaviour('a draw seeded from a value: the announcement, then the same files as the program', async (problems) => {
+    const page = await openPage(undefined, false);
+    await page.click('#fair-draw > summary');
+    await page.fill('#names', names(13));
+    await choose(page, ways[0][1]);
+    await page.click('#announce');
+    const refusedFor = await page.evaluate(() => document.getElementById('seed-source').getAttribute('aria-invalid'));
+    if (refusedFor !== 'true') problems.push('an announcement without the source of the value is not refused');
+    await page.fill('#seed-source', 'drand quicknet round 34,937,812, due 2026-12-18 18:00 UTC');
+    const made = () => page.evaluate(() => Number(document.getElementById('announcement').dataset.made || 0));
+    await page.click('#announce');
+    await page.waitForFunction(() => Number(document.getElementById('announcement').dataset.made || 0) > 0);
+    const roster = rosterFromNames(names(13), [], '4').bytes;
+    const announced = await page.evaluate(() => Object.fromEntries(['sha256', 'entries', 'split', 'source', 'command']
+      .map((part) => [part, document.getElementById(`announced-${part}`).textContent])));
+    const sha256 = createHash('sha256').update(roster).digest('hex');
+    if (announced.sha256 !== sha256) problems.push(`the announcement's SHA-256 is ${announced.sha256}, not ${sha256}`);
+    if (announced.entries !== '13') problems.push(`the announcement counts ${announced.entries} entries`);
+    if (announced.command !== 'groupdeal --seed-from "$VALUE" --even') problems.push(`announced: ${announced.command}`);
+    if (!announced.source.startsWith('drand quicknet round 34,937,812')) problems.push(`source: ${announced.source}`);
+    const download = await offered(page.locator('#announced-roster'));
+    if (download.name !== 'quelm.txt' || !download.bytes.equals(roster)) problems.push('the announced roster is not the names\' roster');
+    if ((await made()) !== 1) problems.push('the announcement was made more than once');
+
+    for (const value of ['34937812', ' \t7 19 23 31 42 45  ', "Zoë's numbers: 3 14 15", 'x']) {
+      for (const [what, way, extra] of ways) {
+        await choose(page, way);
+        await page.fill('#seed-value', value);
+        await deal(page, '#deal-seeded');
+        const derived = seedSecond(value);
+        const shown = await page.evaluate(() => [document.getElementById('seeded').hidden,
+          document.getElementById('seeded-value').textContent, document.getElementById('seeded-second').textContent]);
+        const hex = derived.toString(16).padStart(8, '0');
+        if (shown[0] || shown[1] !== value || shown[2] !== `${derived}, ${hex} in hexadecimal`) {
+          problems.push(`${JSON.stringify(value)}, ${what}: shown ${JSON.stringify(shown)}, the second is ${derived} (${hex})`);
+        }
+        const written = (await offered(page.locator('#roster-download'))).bytes;
+        const argumentsGiven = ['--seed-from', value, ...extra];
+        const quoted = /^[0-9a-z]+$/.test(value) ? value : `'${value.replace(/'/g, "'\\''")}'`;
+        await checkCommand(page, written, argumentsGiven, ['groupdeal', '--seed-from', quoted, ...extra].join(' '), problems);
+      }
+    }
+    // The program's refusals, in the page's words, naming the fields.
+    for (const [what, value, secondGiven, words, fields] of [
+      ['a value and a second', '34937812', '1797247460', 'not both', ['second', 'seed-value']],
+      ['a blank value', ' \t ', '', 'blank', ['seed-value']],
+      ['a value of 1001 bytes', 'é'.repeat(500) + 'x', '', '1001 bytes', ['seed-value']],
+    ]) {
+      await page.fill('#seed-value', value);
+      if (secondGiven !== '') await t.fillSecond(page, secondGiven);
+      await deal(page, '#deal-seeded');
+      const state = await page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        outcome: document.getElementById('outcome').hidden,
+        invalid: [...document.querySelectorAll('[aria-invalid="true"]')].map((field) => field.id),
+      }));
+      if (!state.status.includes(words) || !state.outcome || state.invalid.join() !== fields.join()) {
+        problems.push(`${what}: ${JSON.stringify(state)}`);
+      }
+      await page.fill('#second', '');
+    }
+    await page.close();
+  });
+
+  await behaviour('the groups fill the screen and close by keyboard; axe-core finds nothing there', async (problems) => {
+    const page = await openPage(undefined, false);
+    for (const [width, height] of [[1280, 800], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      await page.fill('#names', names(26));
+      await choose(page, ways[0][1]);
+      await deal(page);
+      await page.focus('#print');
+      await page.keyboard.press('Shift+Tab');
+      const onButton = await page.evaluate(() => document.activeElement.id);
+      if (onButton !== 'show-big') problems.push(`Shift+Tab from Print goes to #${onButton}`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.getElementById('big-view').open);
+      const view = await page.evaluate(() => {
+        const box = document.getElementById('big-view').getBoundingClientRect();
+        return {
+          focused: document.activeElement.id,
+          headings: [...document.querySelectorAll('#big-groups h3')].map((heading) => heading.textContent).join(' '),
+          fills: Math.round(box.width) === window.innerWidth && Math.round(box.height) === window.innerHeight,
+          type: parseFloat(getComputedStyle(document.querySelector('#big-groups pre')).fontSize),
+        };
+      });
+      if (view.focused !== 'big-close') problems.push(`${width} px: the view opens with #${view.focused} focused`);
+      if (view.headings !== 'Group A Group B Group C Group D Group E Group F Group G') problems.push(`headings: ${view.headings}`);
+      if (!view.fills) problems.push(`${width} px: the view does not fill the window`);
+      if (!(view.type >= 22)) problems.push(`${width} px: names in ${view.type} px type`);
+      for (const violation of await violations(page)) problems.push(`${width} px, full screen: ${violation}`);
+      if (t.pictures && width === 1280) await page.screenshot({ path: path.join(t.pictures, 'laptop-big.png') });
+      // Escape leaves it (in full-screen mode, by leaving that mode first).
+      for (let presses = 0; presses < 2 && await page.evaluate(() => document.getElementById('big-view').open); ++presses) {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.fullscreenElement);
+      }
+      const closed = await page.evaluate(() => [document.getElementById('big-view').open, document.activeElement.id]);
+      if (closed.join() !== 'false,show-big') problems.push(`${width} px, after Escape: open ${closed[0]}, focus on #${closed[1]}`);
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => document.getElementById('big-view').open);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.getElementById('big-view').open && !document.fullscreenElement);
+    }
+    await page.close();
+  });
+
+  await behaviour('remembering keeps the way of splitting', async (problems) => {
+    const page = await openPage(undefined, false);
+    await page.fill('#names', names(26));
+    await page.check('#remember');
+    for (const way of [{ by: 'count', count: '6' }, { by: 'size', size: '5', even: false }]) {
+      await choose(page, way);
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      const kept = await page.evaluate(() => ({
+        by: document.getElementById('by-count').checked ? 'count' : 'size',
+        size: document.getElementById('group-size').value,
+        count: document.getElementById('group-count').value,
+        even: document.getElementById('even').checked,
+      }));
+      if (kept.by !== way.by || (way.count && kept.count !== way.count) || (way.size && kept.size !== way.size) ||
+          (way.even === false && kept.even)) {
+        problems.push(`chose ${JSON.stringify(way)}, kept ${JSON.stringify(kept)}`);
+      }
+    }
+    await page.uncheck('#remember');
+    await page.close();
+  });
+
+  await behaviour('axe-core finds nothing on a 390-pixel phone with the split choice and the announcement', async (problems) => {
+    const page = await openPage(undefined, false);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.fill('#names', names(13));
+    await choose(page, { by: 'count', count: '4' });
+    await page.click('#fair-draw > summary');
+    await page.fill('#seed-source', 'the national lottery numbers of 18 December');
+    await page.click('#announce');
+    await page.waitForFunction(() => Number(document.getElementById('announcement').dataset.made || 0) > 0);
+    problems.push(...await violations(page));
+    if (t.pictures) {
+      await page.locator('#fair-draw').screenshot({ path: path.join(t.pictures, 'phone-announcement.png') });
+      await page.emulateMedia({ media: 'print' });
+      await page.evaluate(() => {
+        document.body.classList.add('announcing');
+        window.scrollTo(0, 0);
+      });
+      await page.screenshot({ path: path.join(t.pictures, 'announcement-print.png'), fullPage: true });
+      await page.evaluate(() => document.body.classList.remove('announcing'));
+      await page.emulateMedia({ media: 'screen' });
+      await choose(page, { by: 'size', size: '4', even: true });
+      await page.fill('#names', names(26));
+      await page.locator('#deal-step').screenshot({ path: path.join(t.pictures, 'phone-split.png') });
+    }
+    await page.close();
+  });
+}
