@@ -29,10 +29,9 @@ struct Buffer {
 };
 
 // The roster's bytes; the arguments, each one's UTF-8 bytes and a NUL; the
-// text of the second of groupdealDeal; the arguments' places.
+// arguments' places.
 Buffer roster = {nullptr, 0};
 Buffer arguments = {nullptr, 0};
-Buffer second = {nullptr, 0};
 Buffer argumentPlaces = {nullptr, 0};
 
 // The second of the last deal; -1 when it ended before one was known.
@@ -112,29 +111,6 @@ EMSCRIPTEN_KEEPALIVE int groupdealDealWithArguments(size_t rosterSize, size_t ar
     }
     return dealRosterInMemoryWithArguments(theRun, roster.bytes, rosterSize, static_cast<int>(placed), places,
                                            dealtSecond);
-}
-
-// Room for the `size` bytes of the second's text, as typed.
-EMSCRIPTEN_KEEPALIVE unsigned char* groupdealSecondBuffer(size_t size) {
-    return roomFor(second, size);
-}
-
-// Deals as `groupdeal --at SECOND`, SECOND being the `secondLength` bytes
-// in the second's buffer (up to a NUL among them, as a command line would
-// end it there): the same deal as groupdealDealWithArguments with those
-// arguments. Returns the exit code.
-EMSCRIPTEN_KEEPALIVE int groupdealDeal(size_t rosterSize, size_t secondLength) {
-    constexpr char kAt[] = "--at";
-    unsigned char* text = groupdealArgumentsBuffer(sizeof kAt + secondLength + 1);
-    if (text == nullptr) {
-        return refuseForMemory();
-    }
-    std::memcpy(text, kAt, sizeof kAt);
-    if (secondLength > 0) {
-        std::memcpy(text + sizeof kAt, second.bytes, secondLength);
-    }
-    text[sizeof kAt + secondLength] = '\0';
-    return groupdealDealWithArguments(rosterSize, sizeof kAt + secondLength + 1);
 }
 
 // The second the last deal was made at (with --seed-from, the one derived

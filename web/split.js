@@ -15,38 +15,33 @@ const groupdealSplit = (() => {
     'twelve', 'thirteen', 'fourteen', 'fifteen', 'sixteen'];
 
   // A whole number in digits from 1 to `most` in `typed` (blanks at both
-  // ends allowed), or NaN.
-  function wholeNumber(typed, most) {
+  // ends allowed) as { number }, or { refused, field } with a message that
+  // asks for `wanted` and names the field by `fieldName`.
+  function wholeNumber(typed, most, field, wanted, fieldName) {
     const digits = typed.trim();
     const number = /^[0-9]+$/.test(digits) ? Number(digits) : NaN;
-    return number >= 1 && number <= most ? number : NaN;
+    if (number >= 1 && number <= most) return { number };
+    return {
+      refused: digits === ''
+        ? 'Write ' + wanted + ': a whole number from 1 to ' + most + '.'
+        : fieldName + ' must be a whole number from 1 to ' + most + ', in digits; "' + digits + '" is not.',
+      field,
+    };
   }
 
   // The group size typed for written names: { size }, or { refused, field }.
   function readSize(typed) {
-    const size = wholeNumber(typed, largestSize);
-    if (!Number.isNaN(size)) return { size };
-    return {
-      refused: typed.trim() === ''
-        ? 'Write how many people go in each group: a whole number from 1 to ' + largestSize + '.'
-        : 'The group size must be a whole number from 1 to ' + largestSize + ', in digits; "' + typed.trim() +
-          '" is not.',
-      field: 'group-size',
-    };
+    const { number, refused, field } = wholeNumber(typed, largestSize, 'group-size',
+      'how many people go in each group', 'The group size');
+    return refused ? { refused, field } : { size: number };
   }
 
   // The number of groups typed, as --groups takes it: { count }, or
   // { refused, field }.
   function readCount(typed) {
-    const count = wholeNumber(typed, mostGroups);
-    if (!Number.isNaN(count)) return { count };
-    return {
-      refused: typed.trim() === ''
-        ? 'Write how many groups to make: a whole number from 1 to ' + mostGroups + '.'
-        : 'The number of groups must be a whole number from 1 to ' + mostGroups + ', in digits; "' + typed.trim() +
-          '" is not.',
-      field: 'group-count',
-    };
+    const { number, refused, field } = wholeNumber(typed, mostGroups, 'group-count', 'how many groups to make',
+      'The number of groups');
+    return refused ? { refused, field } : { count: number };
   }
 
   // `dealt` entries into `count` runs, the first (dealt mod count) of them
