@@ -396,7 +396,7 @@
     setText('command', commandLine(asked.list));
     setText('command-where', source.roster === null
       ? 'in the folder of ' + source.told + ', named quelm.txt there:'
-      : 'in a folder holding the names\' quelm.txt, downloaded below:');
+      : 'in a folder holding the names\' quelm.txt, offered above:');
     byId('seeded').hidden = !asked.seeded || result.seconds === null;
     if (asked.seeded && result.seconds !== null) {
       setText('seeded-value', asked.list[1]);
@@ -619,6 +619,10 @@
   rosterInput.addEventListener('change', () => takeRoster(rosterInput.files[0]));
   dealForm.addEventListener('submit', (event) => {
     event.preventDefault();
+    if (event.submitter && event.submitter.id === 'deal-seeded' && seedInput.value === '') {
+      refuse({ refused: 'Paste the value to seed from first, as its source published it.', field: 'seed-value' });
+      return;
+    }
     dealAndShow();
   });
   namesInput.addEventListener('input', () => {

@@ -190,6 +190,7 @@ export async function featureBehaviours(t) {
     for (const [what, value, secondGiven, words, fields] of [
       ['a value and a second', '34937812', '1797247460', 'not both', ['second', 'seed-value']],
       ['a blank value', ' \t ', '', 'blank', ['seed-value']],
+      ['no value', '', '', 'Paste the value', ['seed-value']],
       ['a value of 1001 bytes', 'é'.repeat(500) + 'x', '', '1001 bytes', ['seed-value']],
     ]) {
       await page.fill('#seed-value', value);
