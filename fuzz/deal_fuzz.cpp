@@ -1,11 +1,22 @@
 // Fuzz target: any bytes as the roster, the whole deal in memory with a
-// fixed seed. Besides crashes and sanitizer findings it stops on a broken
-// promise of the deal, checked against a plain model of the roster format
+// fixed seed; or, for an input that starts with a 0x01 byte, a command line
+// up to the first 0x02 byte (its arguments ended by NUL bytes) and the
+// roster after it, dealt as the page deals a command line, through the
+// program's own reader of every option. Besides crashes and sanitizer
+// findings it stops on a broken promise of the deal, checked against a
+// plain model of the roster format and of where the groups are cut,
 // written here without the reader's buffering and shortcuts:
+//   - a refused command line deals nothing, reads no header and says why
+//     in one line that names the option; an accepted one deals at the
+//     second it reports, cut as its options say;
 //   - the roster is refused exactly when the model refuses it, and a refused
 //     roster deals nothing and says why in a well-formed complaint;
 //   - an accepted roster deals exactly min(entryCount, 16 * |groupSize|)
-//     records, at most |groupSize| to a group, only into groups it opened;
+//     records, at most |groupSize| to a group, only into groups it opened,
+//     in runs of |groupSize| (plain) or sizes that differ by at most one
+//     (--even); with --groups K, all of them into exactly K groups whose
+//     sizes differ by at most one, and a K above the entry count is refused
+//     once the header is read;
 //   - the deal order is the shuffle of the seeded generator, and each
 //     group's bytes are exactly the model's entry texts in that order, with
 //     every line feed as CR LF and a CR LF after each;
@@ -30,11 +41,16 @@
 #include "roster.h"
 #include "shuffle.h"
 
+#include "command_line.h"
 #include "run.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 1;
+
+// The bytes that mark a command line in front of the roster.
+constexpr uint8_t kCommandLineStart = 0x01;
+constexpr uint8_t kCommandLineEnd = 0x02;
 
 // Large: kept out of the stack, as the program keeps it.
 Run theRun;
@@ -74,6 +90,7 @@ struct LineRead {
 // including a line feed.
 struct RosterModel {
     bool accepted = false;
+    bool headerAccepted = false;  // its two header values are within their limits
     bool savedAsUtf16 = false;
     int32_t entryCount = 0;
     int32_t groupSize = 0;
@@ -182,8 +199,11 @@ RosterModel modelOf(const uint8_t* data, size_t size) {
         !parseHeaderValue(lines[1].bytes.data(), lines[1].bytes.size(), model.groupSize)) {
         return model;
     }
-    if (model.entryCount < 1 || model.entryCount > kMaxEntries || model.groupSize == 0 ||
-        lines.size() - 2 < static_cast<size_t>(model.entryCount)) {
+    if (model.entryCount < 1 || model.entryCount > kMaxEntries || model.groupSize == 0) {
+        return model;
+    }
+    model.headerAccepted = true;
+    if (lines.size() - 2 < static_cast<size_t>(model.entryCount)) {
         return model;
     }
     model.accepted = true;
@@ -194,9 +214,16 @@ RosterModel modelOf(const uint8_t* data, size_t size) {
     return model;
 }
 
-void checkRefused(const Run& run, const RosterModel& model) {
+void checkRefused(const Run& run, const RosterModel& model, const GroupCut& cut) {
     for (int g = 0; g < kGroupCount; ++g) {
         require(run.groups.begin[g] == run.groups.end[g]);
+    }
+    if (model.headerAccepted && cut.groupCount > model.entryCount) {
+        // A count of groups above the entry count is refused once the
+        // header is read, before any file is planned or entry read.
+        require(run.headerRead && run.entryCount == model.entryCount && run.groups.openedCount == 0);
+        require(std::strcmp(run.complaint.file, "--groups") == 0);
+        return;
     }
     // A UTF-16 roster is refused before any group file is planned.
     require(!model.savedAsUtf16 || run.groups.openedCount == 0);
@@ -220,7 +247,7 @@ void checkCutLines(const Run& run, const RosterModel& model) {
     }
 }
 
-void checkOrder(const Run& run) {
+void checkOrder(const Run& run, uint32_t seed) {
     static bool seen[kMaxEntries];
     static int32_t shuffled[kMaxEntries];
     std::memset(seen, 0, sizeof seen);
@@ -233,32 +260,51 @@ void checkOrder(const Run& run) {
     }
     DealOrder order{shuffled, run.entryCount};
     RandomSource random{};
-    random.seed(kSeed);
+    random.seed(seed);
     shuffleDealOrder(order, random);
     require(std::memcmp(shuffled, run.order.index, sizeof shuffled[0] * static_cast<size_t>(run.entryCount)) == 0);
 }
 
-void checkAccepted(const Run& run, const RosterModel& model) {
+// How many records each group takes, as the rules of the cut say: plain,
+// runs of |groupSize| up to M = min(entryCount, 16 * |groupSize|); even,
+// the same M records in as many groups, sizes differing by at most one;
+// --groups K, every record in K groups, sizes differing by at most one.
+std::vector<int64_t> groupSizesOf(int32_t entryCount, int32_t groupSize, const GroupCut& cut) {
+    const int64_t size = groupSize < 0 ? -static_cast<int64_t>(groupSize) : groupSize;
+    const int64_t dealt = cut.groupCount > 0 ? entryCount : std::min<int64_t>(entryCount, kGroupCount * size);
+    const int64_t groups = cut.groupCount > 0 ? cut.groupCount : (dealt + size - 1) / size;
+    std::vector<int64_t> sizes;
+    for (int64_t g = 0; g < groups; ++g) {
+        if (cut.groupCount > 0 || cut.even) {
+            sizes.push_back(dealt / groups + (g < dealt % groups ? 1 : 0));
+        } else {
+            sizes.push_back(std::min(size, dealt - g * size));
+        }
+    }
+    return sizes;
+}
+
+void checkAccepted(const Run& run, const RosterModel& model, const GroupCut& cut, uint32_t seed) {
     require(run.entryCount == model.entryCount);
     require(run.groupSize == model.groupSize);
     require(run.groups.openedCount >= 1 && run.groups.openedCount <= kGroupCount);
-    checkOrder(run);
+    require(cut.groupCount == 0 || run.groups.openedCount == cut.groupCount);
+    checkOrder(run, seed);
 
     const int64_t size = run.groupSize < 0 ? -static_cast<int64_t>(run.groupSize) : run.groupSize;
-    const int64_t dealt = run.entryCount < kGroupCount * size ? run.entryCount : kGroupCount * size;
+    const std::vector<int64_t> sizes = groupSizesOf(run.entryCount, run.groupSize, cut);
+    require(sizes.size() <= static_cast<size_t>(run.groups.openedCount));
     std::string expected[kGroupCount];
-    int64_t recordsIn[kGroupCount] = {};
-    for (int64_t j = 0; j < dealt; ++j) {
-        const int64_t group = j / size;
-        const int32_t entry = run.order.index[j];
-        require(run.entries.entry[entry].length <= kMaxTextBytes);
-        expected[group] += recordOf(model.entryTexts[static_cast<size_t>(entry)]);
-        ++recordsIn[group];
+    int64_t position = 0;
+    for (size_t group = 0; group < sizes.size(); ++group) {
+        require(cut.groupCount > 0 || sizes[group] <= size);
+        for (int64_t k = 0; k < sizes[group]; ++k, ++position) {
+            const int32_t entry = run.order.index[position];
+            require(run.entries.entry[entry].length <= kMaxTextBytes);
+            expected[group] += recordOf(model.entryTexts[static_cast<size_t>(entry)]);
+        }
     }
     for (int g = 0; g < kGroupCount; ++g) {
-        require(recordsIn[g] <= size);
-        // A record dealt to a group that was not opened would be lost.
-        require(recordsIn[g] == 0 || g < run.groups.openedCount);
         const size_t begin = run.groups.begin[g];
         const size_t end = run.groups.end[g];
         require(begin <= end && end <= sizeof run.groups.bytes);
@@ -277,7 +323,9 @@ void checkMessages(const Run& run, ExitCode outcome) {
     require(length == 0 || text[length - 1] == '\n');
     size_t lines = 0;
     for (size_t at = 0; at < length; ++lines) {
-        require(std::strncmp(text + at, "groupdeal: quelm.txt", 20) == 0);
+        // About the roster, or, refused, about an option.
+        require(std::strncmp(text + at, "groupdeal: quelm.txt", 20) == 0 ||
+                (outcome == kRosterRefused && std::strncmp(text + at, "groupdeal: --", 13) == 0));
         const void* end = std::memchr(text + at, '\n', length - at);
         require(end != nullptr);
         at = static_cast<size_t>(static_cast<const char*>(end) - text) + 1;
@@ -379,6 +427,37 @@ std::string shiftedBy(const uint8_t* data, size_t size, size_t count) {
     return shifted;
 }
 
+
+// The command line in front of the roster, when the input starts with
+// kCommandLineStart: the arguments, each ended by a NUL byte or by
+// kCommandLineEnd, which ends them all. `roster` and `rosterSize` are left
+// at the roster's bytes.
+std::vector<std::string> commandLineOf(const uint8_t*& roster, size_t& rosterSize) {
+    std::vector<std::string> arguments = {"groupdeal"};
+    if (rosterSize == 0 || roster[0] != kCommandLineStart) {
+        return arguments;
+    }
+    const auto* end = static_cast<const uint8_t*>(std::memchr(roster, kCommandLineEnd, rosterSize));
+    const size_t length = end != nullptr ? static_cast<size_t>(end - roster) : rosterSize;
+    std::string argument;
+    for (size_t k = 1; k < length; ++k) {
+        if (roster[k] == '\0') {
+            arguments.push_back(argument);
+            argument.clear();
+        } else {
+            argument += static_cast<char>(roster[k]);
+        }
+    }
+    arguments.push_back(argument);
+    const size_t skipped = end != nullptr ? length + 1 : length;
+    roster += skipped;
+    rosterSize -= skipped;
+    return arguments;
+}
+
+// Large: kept out of the stack, as the program keeps it.
+Messages readerMessages;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -390,19 +469,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::memset(&run.complaint, 0, sizeof run.complaint);
 
-    // The clock second kSeed seeds the shuffle with kSeed.
-    const ExitCode outcome = dealRosterInMemory(run, data, size, kSeed, GroupCut{false, 0});
-    const RosterModel model = modelOf(data, size);
+    const uint8_t* roster = data;
+    size_t rosterSize = size;
+    const bool commandLineGiven = size > 0 && data[0] == kCommandLineStart;
+    const std::vector<std::string> arguments = commandLineOf(roster, rosterSize);
+    ExitCode outcome = kCompleted;
+    GroupCut cut{false, 0};
+    uint32_t seed = kSeed;
+    if (commandLineGiven) {
+        std::vector<const char*> places;
+        for (const std::string& argument : arguments) {
+            places.push_back(argument.c_str());
+        }
+        CommandLine commandLine{};
+        readerMessages.length = 0;
+        const bool readable =
+            readCommandLine(static_cast<int>(places.size()), places.data(), commandLine, readerMessages);
+        require(readable || readerMessages.length > 0);
+        int64_t seconds = -2;
+        outcome = dealRosterInMemoryWithArguments(run, roster, rosterSize, static_cast<int>(places.size()),
+                                                  places.data(), seconds);
+        if (!readable || commandLine.text != nullptr) {
+            // Refused before the roster is looked at: one line, no header,
+            // no group, no second.
+            checkMessages(run, outcome);
+            require(outcome == kRosterRefused && seconds == -1 && !run.headerRead && run.groups.openedCount == 0);
+            require(run.messages.length > 0 && std::strncmp(run.messages.text, "groupdeal: --", 13) == 0);
+            return 0;
+        }
+        cut = commandLine.cut;
+        require(cut.groupCount >= 0 && cut.groupCount <= kGroupCount);
+        require(!commandLine.secondGiven || seconds == commandLine.seconds);
+        require(!commandLine.secondFromValue || (seconds >= 0 && seconds <= UINT32_MAX));
+        require(seconds <= kLatestSecond);
+        seed = seedFromSeconds(seconds);
+    } else {
+        // The clock second kSeed seeds the shuffle with kSeed.
+        outcome = dealRosterInMemory(run, roster, rosterSize, kSeed, cut);
+    }
+    const RosterModel model = modelOf(roster, rosterSize);
     checkMessages(run, outcome);
     if (outcome == kRosterRefused) {
-        require(!model.accepted);
-        checkRefused(run, model);
+        require(!model.accepted || cut.groupCount > model.entryCount);
+        checkRefused(run, model, cut);
     } else {
         // In memory nothing can fail to be written.
         require(outcome == kCompleted);
         require(model.accepted);
-        checkAccepted(run, model);
+        checkAccepted(run, model, cut, seed);
     }
+    data = roster;
+    size = rosterSize;
 
     const uint32_t hash = hashOf(data, size);
     const size_t piece = hash % 8 == 0 ? 1 : 1 + (hash >> 3) % 300;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -74,6 +75,54 @@ PathKind pathKind(const char* name) {
     }
     return S_ISDIR(info.st_mode) ? kPathFolder : kPathOther;
 }
+
+#ifdef _WIN32
+// The C runtime's own split of the wide command line: the same rules of
+// quotes and backslashes that gave main its arguments, so the two agree
+// argument for argument. It comes from the C runtime DLL, which Windows
+// ships, rather than from the shell's.
+extern "C" int __wgetmainargs(int* count, wchar_t*** arguments, wchar_t*** environment, int expandWildcards,
+                              int* startInfo);
+
+namespace {
+
+// Room for the longest Windows command line (32767 UTF-16 units, each at
+// most 3 bytes of UTF-8, a pair of them 4) with a NUL after each argument,
+// and for a place for each argument.
+constexpr int kWideCommandLineUnits = 32768;
+char argumentBytes[3 * kWideCommandLineUnits + kWideCommandLineUnits];
+const char* argumentPlaces[kWideCommandLineUnits + 1];
+
+}  // namespace
+
+const char* const* argumentsInUtf8(int& argumentCount, const char* const* arguments) {
+    int wideCount = 0;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    int startInfo = 0;
+    if (__wgetmainargs(&wideCount, &wide, &environment, 0, &startInfo) < 0 || wide == nullptr ||
+        wideCount > kWideCommandLineUnits) {
+        return arguments;
+    }
+    size_t used = 0;
+    for (int k = 0; k < wideCount; ++k) {
+        int room = static_cast<int>(sizeof argumentBytes - used);
+        int length = WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, argumentBytes + used, room, nullptr, nullptr);
+        if (length <= 0) {
+            return arguments;
+        }
+        argumentPlaces[k] = argumentBytes + used;
+        used += static_cast<size_t>(length);
+    }
+    argumentPlaces[wideCount] = nullptr;
+    argumentCount = wideCount;
+    return argumentPlaces;
+}
+#else
+const char* const* argumentsInUtf8(int& /*argumentCount*/, const char* const* arguments) {
+    return arguments;
+}
+#endif
 
 void prepareConsole() {
 #ifdef _WIN32

@@ -39,6 +39,14 @@ bool isPlainFile(int fd);
 enum PathKind { kPathMissing, kPathFolder, kPathOther };
 PathKind pathKind(const char* name);
 
+// The program's arguments as UTF-8, for the command line's reader, with
+// `argumentCount` set to their count. On Windows they are read again from
+// the wide command line and turned into UTF-8, so that a character outside
+// the console's code page (in the value of --seed-from, say) arrives whole
+// and gives the same bytes as on any other system; elsewhere, and should
+// that fail, they are `arguments` as main was given them.
+const char* const* argumentsInUtf8(int& argumentCount, const char* const* arguments);
+
 // Readies standard output and standard error for the run's messages: they
 // are bytes, written without translation.
 void prepareConsole();

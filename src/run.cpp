@@ -88,7 +88,8 @@ int runInWorkingDirectory(int argumentCount, const char* const* arguments) {
     // ends the run having touched nothing.
     run.messages.length = 0;
     CommandLine commandLine;
-    if (!readCommandLine(argumentCount, arguments, commandLine, run.messages)) {
+    const char* const* utf8Arguments = argumentsInUtf8(argumentCount, arguments);
+    if (!readCommandLine(argumentCount, utf8Arguments, commandLine, run.messages)) {
         printMessages(run.messages);
         return kRosterRefused;
     }

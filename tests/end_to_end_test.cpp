@@ -44,19 +44,24 @@ const Files kTenDealt = {
     {"D.txt", "009 Name9\r\n"},
 };
 
-// Entries "#eNN:" + NN, for NN from 0 to count - 1.
+// The tag of entry i: "eNN" below 100 (NN two digits), else its three
+// digits.
+Bytes entryTag(int entry) {
+    Bytes number = (entry < 10 ? "0" : "") + std::to_string(entry);
+    return entry < 100 ? "e" + number : number;
+}
+
+// Entries "#" + tag + ":" + NN, for NN from 0 to count - 1 (count up to 1000).
 Bytes numberedRoster(int count, int groupSize) {
     Bytes roster = std::to_string(count) + "\n" + std::to_string(groupSize) + "\n";
     for (int i = 0; i < count; ++i) {
-        Bytes number = (i < 10 ? "0" : "") + std::to_string(i);
-        roster += "#e" + number + ":" + number + "\n";
+        roster += "#" + entryTag(i) + ":" + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
     }
     return roster;
 }
 
 Bytes record(int entry) {
-    Bytes number = (entry < 10 ? "0" : "") + std::to_string(entry);
-    return "e" + number + " " + number + "\r\n\r\n";
+    return entryTag(entry) + " " + (entry < 10 ? "0" : "") + std::to_string(entry) + "\r\n\r\n";
 }
 
 Files with(Files files, const Files& more) {
@@ -74,21 +79,74 @@ Files emptyGroups(char first, char last) {
     return files;
 }
 
+// Where the groups are cut: by the roster's size (plain), evened out
+// (--even), or into a count of groups (--groups K).
+struct Split {
+    bool even = false;
+    int groupCount = 0;  // K of --groups; 0 without it
+};
+
+// `total` entries into `parts` groups whose sizes differ by at most one,
+// the larger first.
+std::vector<int> evenSizes(int total, int parts) {
+    std::vector<int> sizes;
+    for (int g = 0; g < parts; ++g) {
+        sizes.push_back(total / parts + (g < total % parts ? 1 : 0));
+    }
+    return sizes;
+}
+
 // Group files of numberedRoster(count, groupSize) dealt with seed 1: the
-// order from the library's shuffle, position j in group j / |groupSize|,
-// sixteen groups at most. A negative size also opens all sixteen files.
-Files numberedDealt(int count, int groupSize) {
+// order from the library's shuffle, cut into consecutive runs of positions
+// as the options' rules say. Plain: runs of |groupSize|, sixteen groups at
+// most; --even: the same M = min(count, 16 |groupSize|) positions into as
+// many groups, ceil(M / |groupSize|), sizes differing by at most one;
+// --groups K: all positions into K groups, sizes differing by at most one,
+// and only those K files. A negative size also opens all sixteen files
+// without --groups.
+Files numberedDealt(int count, int groupSize, Split split = {}) {
     std::vector<int32_t> indices(static_cast<size_t>(count));
     DealOrder order{indices.data(), count};
     RandomSource random{};
     random.seed(1);
     shuffleDealOrder(order, random);
     int size = groupSize < 0 ? -groupSize : groupSize;
-    Files groups = groupSize < 0 ? emptyGroups('A', 'P') : Files{};
-    for (int j = 0; j < count && j / size < kGroupCount; ++j) {
-        groups[Bytes(1, static_cast<char>('A' + j / size)) + ".txt"] += record(indices[static_cast<size_t>(j)]);
+    int dealt = count < kGroupCount * size ? count : kGroupCount * size;
+    int groups = (dealt + size - 1) / size;
+    std::vector<int> sizes;
+    if (split.groupCount > 0) {
+        sizes = evenSizes(count, split.groupCount);
+    } else if (split.even) {
+        sizes = evenSizes(dealt, groups);
+    } else {
+        sizes.assign(static_cast<size_t>(groups), size);
+        sizes.back() = dealt - (groups - 1) * size;
     }
-    return groups;
+    Files files = groupSize < 0 && split.groupCount == 0 ? emptyGroups('A', 'P') : Files{};
+    int position = 0;
+    for (size_t g = 0; g < sizes.size(); ++g) {
+        Bytes& file = files[Bytes(1, static_cast<char>('A' + g)) + ".txt"];
+        for (int k = 0; k < sizes[g]; ++k) {
+            file += record(indices[static_cast<size_t>(position++)]);
+        }
+    }
+    return files;
+}
+
+// How many entries each group file of a deal holds, "A.txt" first, as the
+// counts of numberedRoster's records in it.
+std::vector<int> groupSizesOf(const Files& files) {
+    std::vector<int> sizes;
+    for (const auto& file : files) {
+        if (file.first.size() == 5 && file.first[0] >= 'A' && file.first[0] <= 'P') {
+            int records = 0;
+            for (size_t at = file.second.find("\r\n\r\n"); at != Bytes::npos; at = file.second.find("\r\n\r\n", at + 4)) {
+                ++records;
+            }
+            sizes.push_back(records);
+        }
+    }
+    return sizes;
 }
 
 // The text as UTF-16, little or big endian, after its byte order mark.
@@ -175,7 +233,8 @@ const Case kCases[] = {
      "", "", {}},
     {"surplus lines are never read", kTen + "#010:Extra\n\x1A\xff\n" + Bytes(5000, '!'), {}, kTenDealt, 0, "", "", {}},
     {"other arguments are ignored", kTen, {}, kTenDealt, 0, "", "", {}, 1, {},
-     {"-h", "--HELP", "--help=1", "help", "-V", "--version ", "-x", "other.txt", "--at5", "--AT=5", "-at", "at=5"}},
+     {"-h", "--HELP", "--help=1", "help", "-V", "--version ", "-x", "other.txt", "--at5", "--AT=5", "-at", "at=5",
+      "--even=1", "--EVEN", "-even", "--groups5", "--seed", "--seed-from5"}},
     {"--help prints the usage and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kUsage, {}, 1, {}, {"--help"}},
     {"--help without a roster", std::nullopt, {}, {}, 0, "", kUsage, {}, 1, {}, {"-x", "--help"}},
     {"--version prints the version and touches nothing", kTen, {{"A.txt", kLastWeek}}, {}, 0, "", kVersion, {}, 1, {},
@@ -202,6 +261,50 @@ const Case kCases[] = {
     {"seventeen entries one a group: one left out", numberedRoster(17, 1), {}, numberedDealt(17, 1), 0,
      "groupdeal: quelm.txt: 1 of 17 entries fits in no group (at most 16 groups of 1) and was left out\n", "", {}},
     {"thirty-two entries in twos fill sixteen groups", numberedRoster(32, 2), {}, numberedDealt(32, 2), 0, "", "", {}},
+    // Where the groups are cut: --even and --groups K. The shuffle is the
+    // plain deal's; only the cut points move.
+    {"--even: 26 by 4 give 4 4 4 4 4 3 3", numberedRoster(26, 4), {}, numberedDealt(26, 4, {true, 0}), 0, "", "", {}, 1, {},
+     {"--even"}},
+    {"--even: 17 by 4 give 4 4 3 3 3", numberedRoster(17, 4), {}, numberedDealt(17, 4, {true, 0}), 0, "", "", {}, 1, {},
+     {"--even"}},
+    {"--even: 24 by 4 deal as plain", numberedRoster(24, 4), {}, numberedDealt(24, 4), 0, "", "", {}, 1, {}, {"--even"}},
+    {"--even: one entry", numberedRoster(1, 4), {}, numberedDealt(1, 4), 0, "", "", {}, 1, {}, {"--even"}},
+    {"--even: 40 by 2 leave the same eight out", numberedRoster(40, 2), {}, numberedDealt(40, 2, {true, 0}), 0,
+     "groupdeal: quelm.txt: 8 of 40 entries fit in no group (at most 16 groups of 2) and were left out\n", "", {}, 1, {},
+     {"--even"}},
+    {"--even: 50 by 3 leave two out, sixteen full groups", numberedRoster(50, 3), {}, numberedDealt(50, 3, {true, 0}), 0,
+     "groupdeal: quelm.txt: 2 of 50 entries fit in no group (at most 16 groups of 3) and were left out\n", "", {}, 1, {},
+     {"--even"}},
+    {"--even: a negative size evens seven groups, opens sixteen", numberedRoster(26, -4), {},
+     numberedDealt(26, -4, {true, 0}), 0, "", "", {}, 1, {}, {"--even"}},
+    {"--even: -2 with 40 entries leaves eight out", numberedRoster(40, -2), {}, numberedDealt(40, -2, {true, 0}), 0,
+     "groupdeal: quelm.txt: 8 of 40 entries fit in no group (at most 16 groups of 2) and were left out\n", "", {}, 1, {},
+     {"--even"}},
+    {"--groups 5: 26 entries give 6 5 5 5 5", numberedRoster(26, 4), {}, numberedDealt(26, 4, {false, 5}), 0, "", "", {}, 1,
+     {}, {"--groups", "5"}},
+    {"--groups 1: everyone in A.txt, later files kept", numberedRoster(26, 4), {{"B.txt", kLastWeek}},
+     numberedDealt(26, 4, {false, 1}), 0, "", "", {}, 1, {}, {"--groups=1"}},
+    {"--groups K = N: one entry each", numberedRoster(7, 2), {}, numberedDealt(7, 2, {false, 7}), 0, "", "", {}, 1, {},
+     {"--groups", "7"}},
+    {"--groups 16: forty entries, none left out", numberedRoster(40, 2), {}, numberedDealt(40, 2, {false, 16}), 0, "", "",
+     {}, 1, {}, {"--groups", "16"}},
+    {"--groups 7: a thousand entries", numberedRoster(1000, 1000), {}, numberedDealt(1000, 1000, {false, 7}), 0, "", "", {},
+     1, {}, {"--groups", "07"}},
+    {"--groups with a negative size opens only its K files", numberedRoster(5, -2), {}, numberedDealt(5, -2, {false, 2}), 0,
+     "", "", {}, 1, {}, {"--groups", "2"}},
+    {"--groups with --even deals as --groups alone", numberedRoster(26, 4), {}, numberedDealt(26, 4, {false, 5}), 0, "", "",
+     {}, 1, {}, {"--even", "--groups", "5"}},
+    {"--groups and --at in any order", numberedRoster(26, 4), {}, numberedDealt(26, 4, {false, 3}), 0, "", "", {}, 99, {},
+     {"--at", "1", "--groups=3"}},
+    {"--even and --at", numberedRoster(26, 4), {}, numberedDealt(26, 4, {true, 0}), 0, "", "", {}, 99, {},
+     {"--even", "--at=1"}},
+    {"--groups 5 with 3 entries: refused, nothing touched", numberedRoster(3, 1), {{"A.txt", kLastWeek}}, {}, 2,
+     "groupdeal: --groups: 5 needs at least 5 entries; quelm.txt deals 3\n", "", {}, 1, {}, {"--groups", "5"}},
+    {"--groups: the header is still checked first", tenEntryRoster("10\n0\n", "\n"), {{"A.txt", kLastWeek}}, {}, 2,
+     "groupdeal: quelm.txt:2: group size must not be 0\n", "", {}, 1, {}, {"--groups", "3"}},
+    {"--groups 3 with a short roster empties its three files", "10\n3\n#001:a\n", {{"A.txt", "old"}, {"E.txt", "old E"}},
+     emptyGroups('A', 'C'), 2, "groupdeal: quelm.txt:3: only 1 of the 10 entries the header promises\n", "", {}, 1, {},
+     {"--groups", "3"}},
     {"a line of 300 bytes is cut into two entries",
      "3\n2\n#001:a\n#002:" + Bytes(295, 'x') + "\n#003:never read\n",
      {},
@@ -452,6 +555,42 @@ TEST(EndToEndGroups, MoreThanSixteenGroups) {
     }
 }
 
+TEST(EndToEndSplit, GroupSizesOfTheWrittenExamples) {
+    // The sizes the options' rules give, written out rather than modelled:
+    // they hold the model above to the rules as well as the program.
+    const struct {
+        int count;
+        int groupSize;
+        std::vector<std::string> arguments;
+        std::vector<int> sizes;
+    } cases[] = {
+        {26, 4, {}, {4, 4, 4, 4, 4, 4, 2}},
+        {26, 4, {"--even"}, {4, 4, 4, 4, 4, 3, 3}},
+        {17, 4, {}, {4, 4, 4, 4, 1}},
+        {17, 4, {"--even"}, {4, 4, 3, 3, 3}},
+        {24, 4, {"--even"}, {4, 4, 4, 4, 4, 4}},
+        {26, -4, {"--even"}, {4, 4, 4, 4, 4, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {35, 2, {"--even"}, std::vector<int>(16, 2)},
+        {26, 4, {"--groups", "5"}, {6, 5, 5, 5, 5}},
+        {1000, 1000, {"--groups", "7"}, {143, 143, 143, 143, 143, 143, 142}},
+        {3, 1, {"--groups", "3"}, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        folder.write("quelm.txt", numberedRoster(c.count, c.groupSize));
+        ProgramOptions options;
+        options.arguments = c.arguments;
+        ASSERT_EQ(runProgram(folder, options).exitCode, 0);
+        Files files = filesIn(folder);
+        EXPECT_EQ(groupSizesOf(files), c.sizes) << c.count << " by " << c.groupSize << (c.arguments.empty() ? "" : " " + c.arguments[0]);
+        EXPECT_EQ(groupSizesOf(numberedDealt(c.count, c.groupSize,
+                                             c.arguments.empty()        ? Split{}
+                                             : c.arguments[0] == "--even" ? Split{true, 0}
+                                                                          : Split{false, std::stoi(c.arguments[1])})),
+                  c.sizes);
+    }
+}
+
 // --- groupdeal --at SECOND ----------------------------------------------------
 
 const AtSecondsTable& atSecondsTable() {
@@ -507,7 +646,87 @@ TEST(EndToEndAt, DealsAsAClockReadingThatSecond) {
     }
 }
 
+// --- groupdeal --seed-from VALUE ------------------------------------------------
+
+// tests/seed_values.txt, read: values with the second sha256sum says each
+// gives, and refused values with their message.
+struct SeedValue {
+    Bytes value;
+    int64_t second;
+};
+
+struct SeedValuesTable {
+    bool read = false;
+    std::vector<SeedValue> values;
+    std::vector<RefusedSecond> refused;
+};
+
+const SeedValuesTable& seedValuesTable() {
+    static const SeedValuesTable table = [] {
+        SeedValuesTable read;
+        std::ifstream in(GROUPDEAL_SEED_VALUES_TABLE, std::ios::binary);
+        read.read = static_cast<bool>(in);
+        for (std::string line; std::getline(in, line);) {
+            size_t space = line.find(' ');
+            std::string key = line.substr(0, space);
+            std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+            if (key == "value") {
+                read.values.push_back({unescapeTableText(value), -1});
+            } else if (key == "second" && !read.values.empty()) {
+                read.values.back().second = std::stoll(value);
+            } else if (key == "refused") {
+                read.refused.push_back({unescapeTableText(value), ""});
+            } else if (key == "message" && !read.refused.empty()) {
+                read.refused.back().message = unescapeTableText(value);
+            }
+        }
+        return read;
+    }();
+    return table;
+}
+
+TEST(EndToEndSeedFrom, DealsAtTheSecondItsValueGives) {
+    // Each value of the table deals exactly as --at with the second
+    // sha256sum gives for it, with each way of cutting the groups. Wine
+    // hands a Windows program its command line as Unicode read in the
+    // locale's character set: UTF-8 here, as a Windows console passes what
+    // is typed.
+    const SeedValuesTable& table = seedValuesTable();
+    ASSERT_TRUE(table.read) << "cannot read " << GROUPDEAL_SEED_VALUES_TABLE;
+    ASSERT_GE(table.values.size(), 10u);
+    const std::vector<std::string> splits[] = {{}, {"--even"}, {"--groups", "3"}};
+    size_t turn = 0;
+    for (const SeedValue& seed : table.values) {
+        const std::vector<std::string>& split = splits[turn % 3];
+        ProgramOptions seeded;
+        seeded.clockSeconds = 1765000000;
+        seeded.environment = {"LC_ALL=C.UTF-8"};
+        seeded.arguments = turn % 2 == 0 ? std::vector<std::string>{"--seed-from", seed.value}
+                                         : std::vector<std::string>{"--seed-from=" + seed.value};
+        seeded.arguments.insert(turn % 2 == 0 ? seeded.arguments.end() : seeded.arguments.begin(), split.begin(),
+                                split.end());
+        ProgramOptions at;
+        at.arguments = split;
+        at.arguments.push_back("--at=" + std::to_string(seed.second));
+        ++turn;
+        SCOPED_TRACE("--seed-from [" + seed.value.substr(0, 40) + "], second " + std::to_string(seed.second));
+        ScratchFolder seededFolder;
+        ScratchFolder atFolder;
+        seededFolder.write("quelm.txt", numberedRoster(26, 4));
+        atFolder.write("quelm.txt", numberedRoster(26, 4));
+        ProgramResult fromValue = runProgram(seededFolder, seeded);
+        ProgramResult fromSecond = runProgram(atFolder, at);
+        EXPECT_EQ(fromValue.exitCode, 0);
+        EXPECT_EQ(fromValue.standardError, "");
+        EXPECT_EQ(fromValue.exitCode, fromSecond.exitCode);
+        EXPECT_EQ(filesIn(seededFolder), filesIn(atFolder));
+    }
+}
+
 const Bytes kSecondsAllowed = "a whole number of seconds from 0 to 9007199254740991";
+const Bytes kGroupsAllowed = "a whole number of groups from 1 to 16";
+const Bytes kSeedValueAllowed = "the public value named for the draw, 1 to 1000 bytes";
+const Bytes kSeedWithAt = "groupdeal: --seed-from: it cannot go with --at, which names the second itself; give one of them\n";
 
 // Command lines refused before anything is opened, beside the table's
 // refused values (each given as "--at VALUE" and as "--at=VALUE").
@@ -523,6 +742,20 @@ const RefusedCommandLine kRefusedCommandLines[] = {
     {{"--at=x", "--at"}, "groupdeal: --at: given twice (\"x\", then no value); give it once\n"},
     // A value of several lines still makes one line.
     {{"--at", "1\n2\r\n"}, "groupdeal: --at: \"1\\x0a2\\x0d\\x0a\" is not " + kSecondsAllowed + "\n"},
+    {{"--groups"}, "groupdeal: --groups: no value follows it; give " + kGroupsAllowed + "\n"},
+    {{"--groups", "0"}, "groupdeal: --groups: \"0\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups=17"}, "groupdeal: --groups: \"17\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", "-1"}, "groupdeal: --groups: \"-1\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", "+3"}, "groupdeal: --groups: \"+3\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", " 3"}, "groupdeal: --groups: \" 3\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", "3x"}, "groupdeal: --groups: \"3x\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups="}, "groupdeal: --groups: \"\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", "18446744073709551619"}, "groupdeal: --groups: \"18446744073709551619\" is not " + kGroupsAllowed + "\n"},
+    {{"--groups", "2", "--even", "--groups=2"}, "groupdeal: --groups: given twice (\"2\", then \"2\"); give it once\n"},
+    {{"--seed-from"}, "groupdeal: --seed-from: no value follows it; give " + kSeedValueAllowed + "\n"},
+    {{"--seed-from", "a", "--seed-from=b"}, "groupdeal: --seed-from: given twice (\"a\", then \"b\"); give it once\n"},
+    {{"--seed-from", "abc", "--at", "1"}, kSeedWithAt},
+    {{"--at=1", "--even", "--seed-from="}, kSeedWithAt},
 };
 
 TEST(EndToEndAt, RefusedValuesTouchNothing) {
@@ -533,6 +766,15 @@ TEST(EndToEndAt, RefusedValuesTouchNothing) {
     bool joined = false;
     for (const RefusedSecond& value : table.refused) {
         refused.push_back({joined ? std::vector<std::string>{"--at=" + value.value} : std::vector<std::string>{"--at", value.value},
+                           value.message});
+        joined = !joined;
+    }
+    const SeedValuesTable& seeds = seedValuesTable();
+    ASSERT_TRUE(seeds.read) << "cannot read " << GROUPDEAL_SEED_VALUES_TABLE;
+    ASSERT_FALSE(seeds.refused.empty());
+    for (const RefusedSecond& value : seeds.refused) {
+        refused.push_back({joined ? std::vector<std::string>{"--seed-from=" + value.value}
+                                  : std::vector<std::string>{"--even", "--seed-from", value.value},
                            value.message});
         joined = !joined;
     }

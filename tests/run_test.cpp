@@ -184,6 +184,49 @@ TEST(DealRosterInMemoryWithArguments, DealsAndRefusesAsTheProgram) {
     }
 }
 
+TEST(DealRosterInMemoryWithArguments, ReadsEveryOptionAsTheProgram) {
+    const Bytes roster = tenEntries("\n");
+    auto run = std::make_unique<::Run>();
+    auto plain = std::make_unique<::Run>();
+    const struct {
+        std::vector<const char*> arguments;
+        ExitCode code;
+        int64_t seconds;    // the second dealt at, -1 when none was known
+        GroupCut cut;       // for a deal: the same deal made at `seconds` directly
+        const char* messages;
+    } cases[] = {
+        // sha256sum of "abc" begins ba7816bf: 3128432319.
+        {{"--seed-from", " abc\n", "--groups", "4"}, kCompleted, 3128432319, {false, 4}, ""},
+        {{"--even", "--at=7"}, kCompleted, 7, {true, 0}, ""},
+        {{"--at", "7", "--groups=11"}, kRosterRefused, 7, {}, "groupdeal: --groups: 11 needs at least 11 entries; quelm.txt deals 10\n"},
+        {{"--at", "7", "--help"}, kRosterRefused, -1, {}, "groupdeal: --help: a deal in memory prints no text; leave it out\n"},
+        {{"--version"}, kRosterRefused, -1, {}, "groupdeal: --version: a deal in memory prints no text; leave it out\n"},
+        {{"--seed-from", "x", "--at", "7"}, kRosterRefused, -1, {},
+         "groupdeal: --seed-from: it cannot go with --at, which names the second itself; give one of them\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> arguments = {"groupdeal"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments[0]);
+        int64_t seconds = -2;
+        ASSERT_EQ(dealRosterInMemoryWithArguments(*run, roster.data(), roster.size(), static_cast<int>(arguments.size()),
+                                                  arguments.data(), seconds),
+                  c.code);
+        EXPECT_EQ(seconds, c.seconds);
+        EXPECT_EQ(Bytes(run->messages.text, run->messages.length), c.messages);
+        if (c.code != kCompleted) {
+            EXPECT_EQ(run->groups.openedCount, 0);
+            continue;
+        }
+        ASSERT_EQ(dealRosterInMemory(*plain, roster.data(), roster.size(), c.seconds, c.cut), kCompleted);
+        ASSERT_EQ(run->groups.openedCount, plain->groups.openedCount);
+        for (int g = 0; g < kGroupCount; ++g) {
+            EXPECT_EQ(Bytes(run->groups.bytes + run->groups.begin[g], run->groups.end[g] - run->groups.begin[g]),
+                      Bytes(plain->groups.bytes + plain->groups.begin[g], plain->groups.end[g] - plain->groups.begin[g]));
+        }
+    }
+}
+
 TEST(DealRosterInMemory, CutLinesPastTheTenthAreSummedUpInOneLine) {
     // Lines of 259 bytes and a line feed, each read as two entries; groups
     // of 63 leave nothing out. The first ten cut lines are named, the rest
