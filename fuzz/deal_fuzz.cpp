@@ -478,6 +478,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t seed = kSeed;
     if (commandLineGiven) {
         std::vector<const char*> places;
+        places.reserve(arguments.size());
         for (const std::string& argument : arguments) {
             places.push_back(argument.c_str());
         }

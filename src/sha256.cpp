@@ -33,9 +33,10 @@ uint32_t rotateRight(uint32_t value, int count) {
 // on every machine.
 void compressBlock(uint32_t (&state)[8], const uint8_t* block) {
     uint32_t schedule[64];
-    for (int t = 0; t < 16; ++t) {
-        schedule[t] = static_cast<uint32_t>(block[4 * t]) << 24 | static_cast<uint32_t>(block[4 * t + 1]) << 16 |
-                      static_cast<uint32_t>(block[4 * t + 2]) << 8 | static_cast<uint32_t>(block[4 * t + 3]);
+    for (size_t t = 0; t < 16; ++t) {
+        const uint8_t* word = block + 4 * t;
+        schedule[t] = static_cast<uint32_t>(word[0]) << 24 | static_cast<uint32_t>(word[1]) << 16 |
+                      static_cast<uint32_t>(word[2]) << 8 | static_cast<uint32_t>(word[3]);
     }
     for (int t = 16; t < 64; ++t) {
         uint32_t s0 = rotateRight(schedule[t - 15], 7) ^ rotateRight(schedule[t - 15], 18) ^ (schedule[t - 15] >> 3);
