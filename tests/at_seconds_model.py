@@ -170,4 +170,5 @@ def main():
     TABLE.write_text(text)
 
 
-main()
+if __name__ == "__main__":
+    main()

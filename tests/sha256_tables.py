@@ -20,6 +20,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from at_seconds_model import escape
+
 HERE = Path(__file__).parent
 VECTORS = HERE / "sha256_vectors.txt"
 SEED_VALUES = HERE / "seed_values.txt"
@@ -40,24 +42,6 @@ def string_of_length(length):
 def sha256sum(data):
     result = subprocess.run(["sha256sum"], input=data, capture_output=True, check=True, timeout=60)
     return result.stdout.split()[0].decode()
-
-
-def escaped(data):
-    """\\\\, \\n, \\r and \\xNN for every byte outside printable ASCII and a
-    space at either end, as the tables' readers take them."""
-    out = []
-    for k, byte in enumerate(data):
-        if byte == 0x5C:
-            out.append("\\\\")
-        elif byte == 0x0A:
-            out.append("\\n")
-        elif byte == 0x0D:
-            out.append("\\r")
-        elif byte < 0x20 or byte > 0x7E or (byte == 0x20 and k in (0, len(data) - 1)):
-            out.append("\\x%02x" % byte)
-        else:
-            out.append(chr(byte))
-    return "".join(out)
 
 
 def trimmed(value):
@@ -116,16 +100,16 @@ def seed_values_text():
         "#",
         "# value ESCAPED     a value; then second N, the second it gives",
         "# refused ESCAPED   a value refused; then message ESCAPED, the line printed",
-        "# ESCAPED is the bytes with \\\\, \\n, \\r and \\xNN (any byte, a space at",
-        "# either end among them) standing for themselves.",
+        "# ESCAPED is the bytes with \\\\, \\n, \\r and \\xNN (any byte, a last",
+        "# space among them) standing for themselves.",
         "",
     ]
     for value in SEEDED:
-        lines.append("value " + escaped(value))
+        lines.append("value " + escape(value))
         lines.append("second %d" % int(sha256sum(trimmed(value))[:8], 16))
     for value, message in REFUSED:
-        lines.append("refused " + escaped(value))
-        lines.append("message " + escaped(("groupdeal: --seed-from: " + message + "\n").encode()))
+        lines.append("refused " + escape(value))
+        lines.append("message " + escape(("groupdeal: --seed-from: " + message + "\n").encode()))
     return "\n".join(lines) + "\n"
 
 
