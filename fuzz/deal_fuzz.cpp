@@ -477,11 +477,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GroupCut cut{false, 0};
     uint32_t seed = kSeed;
     if (commandLineGiven) {
-        std::vector<const char*> places;
-        places.reserve(arguments.size());
-        for (const std::string& argument : arguments) {
-            places.push_back(argument.c_str());
-        }
+        std::vector<const char*> places(arguments.size());
+        std::transform(arguments.begin(), arguments.end(), places.begin(),
+                       [](const std::string& argument) { return argument.c_str(); });
         CommandLine commandLine{};
         readerMessages.length = 0;
         const bool readable =

@@ -135,14 +135,12 @@ void refuseValue(ValueOption option, const char* text, size_t length, Messages& 
 
 // The options among the arguments: each value option's value, and whether
 // --even was given. An option's value is the next argument, whatever it
-// looks like, or what follows "=" in the same one. Refused, with its
-// message, when a value option is given more than once.
+// looks like, or what follows "=" in the same one; `found` starts with
+// none given. Refused, with its message, when a value option is given more
+// than once.
 bool findOptions(int argumentCount, const char* const* arguments, OptionValue (&found)[kValueOptionCount], bool& even,
                  Messages& messages) {
     even = false;
-    for (OptionValue& option : found) {
-        option = OptionValue{false, nullptr};
-    }
     for (int k = 1; k < argumentCount; ++k) {
         const char* argument = arguments[k];
         if (std::strcmp(argument, kEvenOption) == 0) {
@@ -236,7 +234,7 @@ bool readCommandLine(int argumentCount, const char* const* arguments, CommandLin
             return true;
         }
     }
-    OptionValue found[kValueOptionCount];
+    OptionValue found[kValueOptionCount] = {};
     if (!findOptions(argumentCount, arguments, found, commandLine.cut.even, messages)) {
         return false;
     }
