@@ -90,6 +90,10 @@ EMSCRIPTEN_KEEPALIVE unsigned char* groupdealArgumentsBuffer(size_t size) {
 // before the roster is looked at. Without --at or --seed-from the clock
 // gives the second. Returns the exit code.
 EMSCRIPTEN_KEEPALIVE int groupdealDealWithArguments(size_t rosterSize, size_t argumentsLength) {
+    // No arguments need no buffer.
+    if (argumentsLength == 0 && roomFor(arguments, 1) == nullptr) {
+        return refuseForMemory();
+    }
     char* text = reinterpret_cast<char*>(arguments.bytes);
     if (text == nullptr || arguments.capacity <= argumentsLength) {
         return refuseForMemory();
