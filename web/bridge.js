@@ -10,12 +10,23 @@ const groupdealBridge = (() => {
   const utf8Encoder = new TextEncoder();
   let dealer = null;  // the WebAssembly module, once it is set up
 
-  // Sets the dealer up. The module compiles its WebAssembly at once,
-  // without fetching it, and the options object becomes the module once its
-  // runtime is up. Resolves when it can deal.
-  function start() {
+  // The bytes of base64 `text`.
+  function bytesFromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let k = 0; k < binary.length; ++k) bytes[k] = binary.charCodeAt(k);
+    return bytes;
+  }
+
+  // Sets the dealer up from its WebAssembly, `wasmBase64`: the module is
+  // handed the bytes, so it fetches nothing, and the browser compiles them
+  // away from the page's thread. The options object becomes the module once
+  // its runtime is up. Resolves when it can deal.
+  function start(wasmBase64) {
     return new Promise((resolve, reject) => {
       const options = {
+        wasmBinary: bytesFromBase64(wasmBase64),
         onRuntimeInitialized: () => resolve(options),
         onAbort: (reason) => reject(new Error(String(reason))),
       };

@@ -2,8 +2,14 @@ cmake_minimum_required(VERSION 3.25)
 # Writes the page as one file: the template index.html with its style and
 # every script put in place, so that it loads nothing from anywhere.
 # Called by the build with TEMPLATE, STYLE, ZIP_LIBRARY, ZIP_LICENSE,
-# DEALER, SCRIPTS (the page's own scripts, a list, in the order they run),
-# VERSION and OUTPUT set.
+# DEALER, DEALER_WASM, SCRIPTS (the page's own scripts, a list, in the order
+# they run), VERSION and OUTPUT set.
+#
+# What the page needs only later is in it as text that does not run, in a
+# <script> element of type text/plain: the WebAssembly, as base64, which
+# the bridge hands to the dealer to compile, and the zip library, which
+# zip.js runs the first time a zip is made. Loading the page parses
+# neither.
 file(READ "${TEMPLATE}" page)
 file(READ "${STYLE}" style)
 file(READ "${ZIP_LICENSE}" zip_license)
@@ -22,7 +28,11 @@ function(read_script path variable)
 endfunction()
 read_script("${ZIP_LIBRARY}" zip_library)
 read_script("${DEALER}" dealer)
-set(script_names zip_library dealer)
+execute_process(COMMAND base64 -w 0 "${DEALER_WASM}" OUTPUT_VARIABLE dealer_wasm RESULT_VARIABLE base64_status)
+if(NOT base64_status EQUAL 0 OR dealer_wasm STREQUAL "")
+  message(FATAL_ERROR "base64 could not encode ${DEALER_WASM}")
+endif()
+set(script_names dealer)
 foreach(path IN LISTS SCRIPTS)
   list(LENGTH script_names count)
   read_script("${path}" page_script_${count})
@@ -66,8 +76,11 @@ endfunction()
 # </script>: the hashes are of these.
 set(style_text "\n${style}\n")
 csp_hash("${style_text}" style_hash)
-set(script_hashes "")
+set(zip_library_text "\n${zip_library}\n")
+csp_hash("${zip_library_text}" script_hashes)
 set(scripts "<!-- The zip library fflate, from npm:\n${zip_license}-->")
+string(APPEND scripts "\n<script type=\"text/plain\" id=\"zip-library\">${zip_library_text}</script>")
+string(APPEND scripts "\n<script type=\"text/plain\" id=\"dealer-wasm\">${dealer_wasm}</script>")
 foreach(name IN LISTS script_names)
   set(text "\n${${name}}\n")
   csp_hash("${text}" hash)

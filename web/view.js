@@ -441,7 +441,7 @@
     if (result.groups.length !== 0) {
       const members = {};
       for (const group of result.groups) members[group.name] = group.bytes;
-      const link = downloadLink('groups.zip', () => fflate.zipSync(members), 'Download all group files as groups.zip',
+      const link = downloadLink('groups.zip', () => groupdealZip.zipSync(members), 'Download all group files as groups.zip',
         'application/zip');
       link.id = 'zip';
       allGroups.replaceChildren(link);
@@ -672,13 +672,10 @@
     takeRoster(event.dataTransfer.files[0]);
   });
 
-  restore();
-  describeWayIn();
-  keepRepeatOpen();
-  evenBox.disabled = byCount.checked;
-  showPreview();
-
-  groupdealBridge.start().then(
+  // The dealer is started first, from its WebAssembly kept in the page as
+  // base64: the browser compiles it on another thread while this one
+  // restores what was remembered.
+  groupdealBridge.start(byId('dealer-wasm').textContent).then(
     () => {
       document.body.dataset.ready = 'true';
       if (dealWaiting) dealAndShow();
@@ -686,4 +683,9 @@
     (error) => {
       say('The dealer could not be started in this browser: ' + error);
     });
+  restore();
+  describeWayIn();
+  keepRepeatOpen();
+  evenBox.disabled = byCount.checked;
+  showPreview();
 })();

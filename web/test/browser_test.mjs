@@ -36,7 +36,6 @@
 //                          deal, its printed sheet, and a desktop-wide deal
 //                          (default: none are taken)
 import { createHash } from 'node:crypto';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -47,7 +46,7 @@ import { chromium } from 'playwright-core';
 import { readAtSecondsTable, rosters, seconds as dealSeconds } from './rosters.mjs';
 import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
 import { offeredBytes, watchOffers } from './offered.mjs';
-import { compareFiles, describeBytes, programDealer } from './program.mjs';
+import { compareFiles, describeBytes, programDealer, zipMembers } from './program.mjs';
 import { featureBehaviours } from './features.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -208,27 +207,6 @@ async function pageOutcome(page, zipPath, downloaded = false) {
     fs.writeFileSync(zipPath, bytes);
   }
   return { shown, files, problems };
-}
-
-// The members of every zip, read by Python's zipfile (its CRC checks
-// included), not by the library that wrote them.
-function zipMembers(zipPaths) {
-  const script = [
-    'import base64, json, sys, zipfile',
-    'out = {}',
-    'for path in sys.argv[1:]:',
-    '    with zipfile.ZipFile(path) as z:',
-    '        bad = z.testzip()',
-    '        if bad is not None: raise SystemExit(path + ": bad member " + bad)',
-    '        out[path] = [[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]',
-    'json.dump(out, sys.stdout)',
-  ].join('\n');
-  const run = spawnSync('python3', ['-c', script, ...zipPaths], {
-    encoding: 'utf8', timeout: 120000, killSignal: 'SIGKILL', maxBuffer: 1 << 30,
-  });
-  if (run.error) throw run.error;
-  if (run.status !== 0) throw new Error(`reading the zips failed: ${run.stderr}`);
-  return JSON.parse(run.stdout);
 }
 
 // --- the page against the program ------------------------------------------
@@ -790,6 +768,48 @@ await behaviour('names are remembered only when asked, and forgotten at once', a
   await own.close();
 });
 
+// The dealer gets ready after the page is shown. Held back here until the
+// names are typed and Deal is pressed: the page says it deals once ready,
+// and then deals what was typed. And a browser without
+// Uint8Array.fromBase64 decodes the WebAssembly itself.
+await behaviour('Deal pressed before the dealer is ready deals once it is, with what was typed', async (problems) => {
+  const own = await newContext();
+  await own.addInitScript(() => {
+    const instantiate = WebAssembly.instantiate;
+    const released = new Promise((resolve) => { window.releaseDealer = resolve; });
+    WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
+  });
+  const page = await own.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(pageUrl);
+  await page.fill('#names', 'Ada\nBrook\nCyd');
+  await page.fill('#group-size', '2');
+  await fillSecond(page, String(namesSecond));
+  await page.click('#deal');
+  const waiting = await page.textContent('#status');
+  if (!waiting.includes('as soon as it is ready')) problems.push(`before the dealer was ready the page said "${waiting}"`);
+  if ((await dealCount(page)) !== 0) problems.push('dealt before the dealer was ready');
+  await page.evaluate(() => window.releaseDealer());
+  await waitForDeal(page, 0);
+  const roster = await offered(page.locator('#roster-download'));
+  const expected = rosterFromNames('Ada\nBrook\nCyd', [], '2').bytes;
+  if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
+  await own.close();
+});
+
+await behaviour('the dealer starts where Uint8Array.fromBase64 is missing', async (problems) => {
+  const own = await newContext();
+  await own.addInitScript(() => { delete Uint8Array.fromBase64; });
+  const page = await openPage(own);
+  const roster = byName['forty entries in twos'];
+  await fillSecond(page, '1765000000');
+  await pickRoster(page, roster);
+  const got = await pageOutcome(page, path.join(scratchRoot, 'no-frombase64.zip'));
+  problems.push(...got.problems);
+  compareFiles('offered', got.files, programDeal(roster, 1765000000).files, problems);
+  await own.close();
+});
+
 // The policy lets the page's own scripts and style run by their SHA-256
 // and nothing else: no 'unsafe-inline' at all.
 await behaviour('the content security policy allows the inline scripts by hash alone', async (problems) => {
@@ -800,9 +820,17 @@ await behaviour('the content security policy allows the inline scripts by hash a
     .map(([name, ...values]) => [name, values.sort().join(' ')]));
   const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
   const scripts = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => hash(match[1]));
+  // Text kept for later does not run where it stands: the zip library,
+  // which the page runs itself, so that it is in the policy too, and the
+  // WebAssembly.
+  const kept = [...html.matchAll(/<script type="text\/plain" id="([a-z-]+)">([\s\S]*?)<\/script>/g)];
+  if (kept.map((match) => match[1]).join(' ') !== 'zip-library dealer-wasm') {
+    problems.push(`text kept for later: [${kept.map((match) => match[1])}], not the zip library and the WebAssembly`);
+  }
+  scripts.push(...kept.filter((match) => match[1] === 'zip-library').map((match) => hash(match[2])));
   const styles = [...html.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((match) => hash(match[1]));
   // The zip library, the dealer and the page's own scripts, all inline.
-  if (scripts.length < 3 || (html.match(/<script/g) || []).length !== scripts.length) {
+  if (scripts.length < 3 || (html.match(/<script/g) || []).length !== scripts.length + 1) {
     problems.push(`${scripts.length} inline scripts`);
   }
   const expected = {

@@ -4,7 +4,8 @@
 // display: run this under xvfb-run). A few strong checks in each, not the
 // Chromium suite again: the page gets ready; names typed on it are dealt,
 // their roster and groups as the program deals them; roster files are
-// dealt byte for byte as the program deals them; the names are remembered
+// dealt byte for byte as the program deals them, alone and in the zip
+// (whose library the page runs only then); the names are remembered
 // across a reload; the groups are at the top of the screen after a deal.
 // The bytes each link offers are read from the page (offered.mjs).
 //
@@ -31,7 +32,7 @@ import puppeteer from 'puppeteer-core';
 import { rosters } from './rosters.mjs';
 import { rosterFromNames } from './names.mjs';
 import { offeredBytes, watchOffers } from './offered.mjs';
-import { compareFiles, describeBytes, programDealer } from './program.mjs';
+import { compareFiles, describeBytes, programDealer, zipMembers } from './program.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageUrl = pathToFileURL(path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'))).href;
@@ -217,7 +218,8 @@ async function typeSecond(browser, second) {
 }
 
 // What the page shows and offers for its current deal: exit code, messages,
-// SHA-256 once computed, and the bytes of each group file and the roster.
+// SHA-256 once computed, and the bytes of each group file, the zip and the
+// roster.
 async function outcome(browser) {
   await waitFor(browser, () => /^[0-9a-f]{64}$/.test(document.getElementById('roster-sha256').textContent), 'the SHA-256');
   const shown = await browser.run(call(() => ({
@@ -226,6 +228,7 @@ async function outcome(browser) {
     sha256: document.getElementById('roster-sha256').textContent,
     groups: [...document.querySelectorAll('#groups a[download]')].map((link) => link.getAttribute('download')),
     roster: !document.getElementById('names-roster').hidden,
+    zip: !document.getElementById('all-groups').hidden,
   })));
   const bytesOf = async (selector) => {
     const { base64 } = await browser.run(`(${offeredBytes})(document.querySelector(${JSON.stringify(selector)}), ${stepLimitMs})`);
@@ -233,7 +236,9 @@ async function outcome(browser) {
   };
   const files = {};
   for (const [k, name] of shown.groups.entries()) files[name] = await bytesOf(`#groups .group:nth-child(${k + 1}) a[download]`);
-  return { ...shown, files, roster: shown.roster ? await bytesOf('#roster-download') : null };
+  return {
+    ...shown, files, roster: shown.roster ? await bytesOf('#roster-download') : null, zip: shown.zip ? await bytesOf('#zip') : null,
+  };
 }
 
 function compareWithProgram(got, roster, second, problems) {
@@ -245,6 +250,13 @@ function compareWithProgram(got, roster, second, problems) {
   const sha256 = createHash('sha256').update(roster).digest('hex');
   if (got.sha256 !== sha256) problems.push(`SHA-256 shown ${got.sha256}, sha256sum's ${sha256}`);
   compareFiles('offered', got.files, expected.files, problems);
+  if ((got.zip !== null) !== (Object.keys(expected.files).length > 0)) problems.push(`a zip is ${got.zip ? '' : 'not '}offered`);
+  if (got.zip !== null) {
+    const zipPath = path.join(scratchRoot, `offered-${scratchFiles++}.zip`);
+    fs.writeFileSync(zipPath, got.zip);
+    const members = Object.fromEntries(zipMembers([zipPath])[zipPath].map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+    compareFiles('zip member', members, expected.files, problems);
+  }
 }
 
 const checks = [

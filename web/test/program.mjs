@@ -1,6 +1,7 @@
-// The program's side of the browser tests: the release program deals a
+// The reference side of the browser tests: the release program deals a
 // roster in a folder of its own, at a second pinned by libfaketime or given
-// with --at, and what it leaves is compared with what a page offers.
+// with --at, and what it leaves is compared with what a page offers; the
+// page's zips are read by Python's zipfile.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -87,4 +88,25 @@ export function compareFiles(what, got, expected, problems) {
       problems.push(`${what} ${name}: ${describeBytes(got[name])}; the program wrote ${describeBytes(expected[name])}`);
     }
   }
+}
+
+// The members of every zip, read by Python's zipfile (its CRC checks
+// included), not by the library that wrote them.
+export function zipMembers(zipPaths) {
+  const script = [
+    'import base64, json, sys, zipfile',
+    'out = {}',
+    'for path in sys.argv[1:]:',
+    '    with zipfile.ZipFile(path) as z:',
+    '        bad = z.testzip()',
+    '        if bad is not None: raise SystemExit(path + ": bad member " + bad)',
+    '        out[path] = [[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]',
+    'json.dump(out, sys.stdout)',
+  ].join('\n');
+  const run = spawnSync('python3', ['-c', script, ...zipPaths], {
+    encoding: 'utf8', timeout: 120000, killSignal: 'SIGKILL', maxBuffer: 1 << 30,
+  });
+  if (run.error) throw run.error;
+  if (run.status !== 0) throw new Error(`reading the zips failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
 }
