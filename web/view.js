@@ -546,12 +546,16 @@
         element('pre', textForDisplay(group.bytes).replace(/\r\n/g, '\n').replace(/\n$/, '')));
       return card;
     }));
-    bigView.showModal();
-    byId('big-close').focus();
+    // The view opens once the page is in full-screen mode (or refused it, the
+    // window filled instead): the page then stands in the top layer, and a
+    // view opened before it would be under it in WebKit.
+    const open = () => {
+      bigView.showModal();
+      byId('big-close').focus();
+    };
     const whole = document.documentElement;
-    if (document.fullscreenEnabled && whole.requestFullscreen) {
-      whole.requestFullscreen().catch(() => { /* the window is filled instead */ });
-    }
+    if (document.fullscreenEnabled && whole.requestFullscreen) whole.requestFullscreen().then(open, open);
+    else open();
   }
 
   bigView.addEventListener('close', () => {

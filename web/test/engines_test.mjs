@@ -6,7 +6,8 @@
 // their roster and groups as the program deals them; roster files are
 // dealt byte for byte as the program deals them, alone and in the zip
 // (whose library the page runs only then); the names are remembered
-// across a reload; the groups are at the top of the screen after a deal.
+// across a reload; the groups are at the top of the screen after a deal;
+// the full-screen view shows them and closes.
 // The bytes each link offers are read from the page (offered.mjs).
 //
 // Every step waits for what it is after, under a limit, and so does the
@@ -300,6 +301,42 @@ const checks = [
       compareWithProgram(await outcome(browser), byName[name], second, own);
       problems.push(...own.map((problem) => `${name}, second ${second}: ${problem}`));
     }
+  }],
+
+  // The groups alone on the whole screen (the browser's full-screen mode
+  // where it allows it, the window filled where not), and back.
+  ['shows the groups on the whole screen, and closes the view', async (browser, problems) => {
+    await openReady(browser);
+    await browser.type('#names', 'Ada\nBrook\nCyd\nDee\nEve');
+    await browser.type('#group-size', '2');
+    await deal(browser);
+    await browser.click('#show-big');
+    await waitFor(browser, () => document.getElementById('big-view').open, 'the full-screen view');
+    const view = await browser.run(call(() => {
+      const box = document.getElementById('big-view').getBoundingClientRect();
+      const texts = (selector) => [...document.querySelectorAll(selector)].map((pre) => pre.textContent.trim());
+      return {
+        fills: box.left <= 1 && box.top <= 1 && box.right >= innerWidth - 1 && box.bottom >= innerHeight - 1,
+        big: texts('#big-groups pre'),
+        small: texts('#groups .group pre'),
+        focused: document.activeElement.id,
+        onTop: (() => {
+          const close = document.getElementById('big-close').getBoundingClientRect();
+          const found = document.elementFromPoint(close.left + close.width / 2, close.top + close.height / 2);
+          return found && (found.id || found.tagName);
+        })(),
+      };
+    }));
+    if (!view.fills) problems.push('the view does not fill the screen');
+    if (view.big.length === 0 || JSON.stringify(view.big) !== JSON.stringify(view.small)) {
+      problems.push(`the view shows ${JSON.stringify(view.big)}, the page ${JSON.stringify(view.small)}`);
+    }
+    if (view.focused !== 'big-close') problems.push(`the view opens with #${view.focused} focused`);
+    if (view.onTop !== 'big-close') problems.push(`#${view.onTop} is on top of the view's Close button`);
+    await browser.click('#big-close');
+    await waitFor(browser, () => !document.getElementById('big-view').open && !document.fullscreenElement, 'the view to close');
+    const focused = await browser.run(call(() => document.activeElement.id));
+    if (focused !== 'show-big') problems.push(`closed, the focus is on #${focused}`);
   }],
 
   ['remembers the names across a reload', async (browser, problems) => {
