@@ -887,12 +887,13 @@ async function violations(target) {
 // a phone before and after a deal, its printed sheet, and a desktop-wide
 // deal.
 if (process.env.GROUPDEAL_WEB_SCREENSHOT || process.env.GROUPDEAL_WEB_SCREENSHOTS) {
+  // The page as a person first finds it: "Even out the group sizes" ticked.
   await behaviour('pictures of the page', async () => {
     const folder = process.env.GROUPDEAL_WEB_SCREENSHOTS || fs.mkdtempSync(path.join(scratchRoot, 'pictures-'));
     fs.mkdirSync(folder, { recursive: true });
     const classList = ['Ada Byron', 'Brook Tanaka', 'Chidi Okafor', 'Dana Levi', 'Emil Novak', 'Farah Haddad',
       'Gus Ortega', 'Hana Sato', 'Ivo Petrov', 'Jade Moreau', 'Kofi Mensah', 'Lena Fischer', 'Zoë Müller'].join('\n');
-    const fresh = await openPage();
+    const fresh = await openPage(context, false);
     await fresh.setViewportSize({ width: 390, height: 844 });
     await fresh.fill('#names', classList);
     await fresh.uncheck('#present-list li:nth-child(4) input');
@@ -924,7 +925,7 @@ if (process.env.GROUPDEAL_WEB_SCREENSHOT || process.env.GROUPDEAL_WEB_SCREENSHOT
     await fresh.close();
     // The README's: a shorter list on a laptop, dealt, the second's part
     // closed again as a person leaves it once done.
-    const laptop = await openPage();
+    const laptop = await openPage(context, false);
     await laptop.setViewportSize({ width: 900, height: 700 });
     await laptop.fill('#names', classList.split('\n').slice(0, 9).join('\n'));
     await laptop.uncheck('#present-list li:nth-child(4) input');
