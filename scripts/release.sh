@@ -130,10 +130,7 @@ quietly cmake --build --preset web -j2
 cp build/web/index.html "$out/$name.html"
 
 echo "release: the sources (git archive)"
-# git archive stamps every file with the commit's time; tar.umask pinned
-# and gzip -n (no name, no time) keep a caller's settings out of the bytes.
-git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$name/" "$commit" |
-  gzip -9 -n >"$out/$name.tar.gz"
+quietly bash scripts/source-tarball.sh "$out/$name.tar.gz" "$commit"
 
 # Written beside the folder first, so that it does not list itself.
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum >"$work/SHA256SUMS")
