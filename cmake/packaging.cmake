@@ -105,15 +105,24 @@ endif()
 # Debian changelog made from it. Component "debian", left out of a plain
 # "cmake --install".
 set(groupdeal_doc "${PROJECT_BINARY_DIR}/debian")
-# The licence's text after its title and copyright line, as a field's
-# continuation lines: indented, a blank line written " .".
-file(READ "${groupdeal_license}" GROUPDEAL_LICENSE_TEXT)
-string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" GROUPDEAL_LICENSE_TEXT "${GROUPDEAL_LICENSE_TEXT}")
-string(REGEX REPLACE "\n+$" "" GROUPDEAL_LICENSE_TEXT "${GROUPDEAL_LICENSE_TEXT}")
-string(REPLACE "\n\n" "\n.\n" GROUPDEAL_LICENSE_TEXT "${GROUPDEAL_LICENSE_TEXT}")
-string(REPLACE "\n" "\n " GROUPDEAL_LICENSE_TEXT " ${GROUPDEAL_LICENSE_TEXT}")
-set(GROUPDEAL_COPYRIGHT "${groupdeal_copyright}")
-configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in" "${groupdeal_doc}/copyright" @ONLY)
+# The copyright file is the source package's, debian/copyright; it must
+# carry LICENSE's copyright line and, as the continuation lines of its
+# License field (indented, a blank line written " ."), the licence's text
+# after its title and copyright line.
+set(groupdeal_copyright_file "${PROJECT_SOURCE_DIR}/debian/copyright")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${groupdeal_copyright_file}")
+file(READ "${groupdeal_license}" groupdeal_license_text)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" groupdeal_license_text "${groupdeal_license_text}")
+string(REGEX REPLACE "\n+$" "" groupdeal_license_text "${groupdeal_license_text}")
+string(REPLACE "\n\n" "\n.\n" groupdeal_license_text "${groupdeal_license_text}")
+string(REPLACE "\n" "\n " groupdeal_license_text " ${groupdeal_license_text}")
+file(READ "${groupdeal_copyright_file}" groupdeal_copyright_text)
+string(FIND "${groupdeal_copyright_text}"
+       "\nCopyright: ${groupdeal_copyright}\nLicense: Expat\n${groupdeal_license_text}\n" groupdeal_at)
+if(groupdeal_at EQUAL -1)
+  message(FATAL_ERROR "debian/copyright does not say what LICENSE says: its Files: * stanza must hold "
+                      "'Copyright: ${groupdeal_copyright}' and 'License: Expat' with LICENSE's text after it")
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 add_custom_command(
@@ -128,7 +137,7 @@ add_custom_command(
     VERBATIM)
 add_custom_target(groupdeal_changelogs ALL
                   DEPENDS "${groupdeal_doc}/changelog.gz" "${groupdeal_doc}/changelog.Debian.gz")
-install(FILES "${groupdeal_doc}/copyright" "${groupdeal_doc}/changelog.gz" "${groupdeal_doc}/changelog.Debian.gz"
+install(FILES "${groupdeal_copyright_file}" "${groupdeal_doc}/changelog.gz" "${groupdeal_doc}/changelog.Debian.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
