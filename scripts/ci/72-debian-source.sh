@@ -20,20 +20,8 @@
 #   is removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-
-fail() {
-  echo "debian-source: $*" >&2
-  exit 1
-}
-
-commit=$(git rev-parse --verify HEAD)
-echo "debian-source: commit $commit"
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "debian-source: note: the work tree has changes that are not committed; the clones build the commit"
-fi
-
-work=$(mktemp -d)
+step=debian-source
+source scripts/ci/fresh-clones.sh
 cleanup() {
   rm -rf "$work"
   if dpkg-query -W -f='${Status}' groupdeal 2>/dev/null | grep -q 'install ok installed'; then
@@ -41,13 +29,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-
-# A fresh clone of the commit at $1.
-cloneAt() {
-  mkdir -p "$(dirname "$1")"
-  git clone --quiet --no-hardlinks --no-checkout "$root" "$1"
-  git -C "$1" checkout --quiet --detach "$commit"
-}
 
 # Runs "$@" with its output in $work/log; shows its end, or all of it and
 # stops when it fails.

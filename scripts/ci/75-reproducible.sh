@@ -12,28 +12,9 @@
 # with one line on standard error and exit code 2, and nothing written.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-
-fail() {
-  echo "reproducible: $*" >&2
-  exit 1
-}
-
-commit=$(git rev-parse --verify HEAD)
-echo "reproducible: commit $commit"
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "reproducible: note: the work tree has changes that are not committed; the clones build the commit"
-fi
-
-work=$(mktemp -d)
+step=reproducible
+source scripts/ci/fresh-clones.sh
 trap 'rm -rf "$work"' EXIT
-
-# A fresh clone of the commit at $1.
-cloneAt() {
-  mkdir -p "$(dirname "$1")"
-  git clone --quiet --no-hardlinks --no-checkout "$root" "$1"
-  git -C "$1" checkout --quiet --detach "$commit"
-}
 
 echo "reproducible: release.sh refuses, writing nothing:"
 refusals="$work/refusals"
