@@ -117,12 +117,12 @@ done
 echo "debian-source: lintian (errors and warnings fail; info, pedantic and experimental tags are shown)"
 for file in "groupdeal_${version}.dsc" "groupdeal_${version}_$arch.changes" "$deb"; do
   status=0
-  lintian --fail-on error,warning --info --pedantic --display-experimental "$(dirname "$first")/$file" \
-    >"$work/lintian" 2>&1 || status=$?
+  lintian --fail-on error,warning --info --display-info --pedantic --display-experimental \
+    "$(dirname "$first")/$file" >"$work/lintian" 2>&1 || status=$?
   # lintian says it would rather not run as root, and then runs.
   grep -v '^running with root privileges is not recommended!$' "$work/lintian" || true
   [ "$status" -eq 0 ] || fail "lintian reports an error or a warning on $file (exit code $status)"
-  echo "  $file: lintian clean"
+  echo "  $file: no error, no warning"
 done
 
 echo "debian-source: the binary package holds what the upstream one (cpack) holds"
@@ -174,4 +174,4 @@ if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/log" >&2
   fail "autopkgtest failed (exit code $status)"
 fi
-echo "debian-source: built twice to the same bytes, lintian clean, the upstream package's files, autopkgtest passed"
+echo "debian-source: built twice to the same bytes, no lintian error or warning, the upstream package's files, autopkgtest passed"
