@@ -51,7 +51,9 @@ function(debian_date iso minutes out)
   set(${out} "${weekdayName}, ${CMAKE_MATCH_3} ${monthName} ${year} ${hour}:${minute}:00 +0000" PARENT_SCOPE)
 endfunction()
 
-file(STRINGS "${CHANGELOG}" lines)
+# UTF-8: a character outside ASCII (…, é) stays within its line rather
+# than ending it.
+file(STRINGS "${CHANGELOG}" lines ENCODING UTF-8)
 # Every heading's date, newest first: an entry's minutes past midnight are
 # the number of older entries of the same day.
 set(dates "")
