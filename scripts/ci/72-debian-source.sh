@@ -7,9 +7,10 @@
 #   the file is written again, with the new version as its newest entry;
 # - the upstream tarball from git archive, then dpkg-buildpackage -us -uc
 #   in two clones at paths of different lengths: the first runs the tests
-#   during the build, the second, minutes later, is built with
-#   DEB_BUILD_OPTIONS=nocheck, umask 077 and another time zone; their .deb
-#   files (the program's and its -dbgsym) must be the same bytes;
+#   during the build, the second, minutes later, is built as an ordinary
+#   user (nobody) with DEB_BUILD_OPTIONS=nocheck, umask 077 and another
+#   time zone; their .deb files (the program's and its -dbgsym) must be
+#   the same bytes;
 # - lintian on the .dsc, the .changes and the .deb: an error or a warning
 #   fails, info, pedantic and experimental tags are shown;
 # - the binary package against the upstream one cpack makes: the same
@@ -89,14 +90,23 @@ grep -E '^[0-9]+% tests passed' "$work/log" || fail "the build ran no tests"
 tail -n 8 "$work/log"
 echo "debian-source: built in $((SECONDS - started)) s"
 
-echo "debian-source: dpkg-buildpackage -us -uc in $second (nocheck, umask 077, TZ Pacific/Auckland)"
+# Rules-Requires-Root: no, so the second build runs as an ordinary user
+# (nobody, when this step runs as root) and without fakeroot.
+builder=(env)
+if [ "$(id -u)" -eq 0 ]; then
+  builder=(setpriv "--reuid=$(id -u nobody)" "--regid=$(id -g nobody)" --clear-groups env "HOME=$work")
+fi
+echo "debian-source: dpkg-buildpackage -us -uc in $second (as $("${builder[@]}" id -un); nocheck, umask 077, TZ Pacific/Auckland)"
 started=$SECONDS
 (cd "$second" && bash scripts/source-tarball.sh --orig)
+chmod 755 "$work"
+chown -R "$("${builder[@]}" id -u):$("${builder[@]}" id -g)" "$(dirname "$second")"
 (
   umask 077
   cd "$second"
-  TZ=Pacific/Auckland DEB_BUILD_OPTIONS=nocheck logged dpkg-buildpackage -us -uc -j2
+  TZ=Pacific/Auckland DEB_BUILD_OPTIONS=nocheck logged "${builder[@]}" dpkg-buildpackage -us -uc -j2
 )
+chown -R "$(id -u):$(id -g)" "$(dirname "$second")"
 if grep -E '^[0-9]+% tests passed' "$work/log"; then
   fail "DEB_BUILD_OPTIONS=nocheck still ran the tests"
 fi
