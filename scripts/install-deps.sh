@@ -41,4 +41,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# dpkg syncs every file it unpacks, which is most of the install's time on
+# a fresh machine. Under CI (CI=true), whose machine is thrown away after
+# the run, it is told not to; anywhere else it keeps its safe default.
+unpack=()
+if [ "${CI:-}" = true ]; then
+  unpack=(-o Dpkg::Options::=--force-unsafe-io)
+fi
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${unpack[@]}" "${missing[@]}"

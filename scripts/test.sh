@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # machine, which is well under the 90 minutes CI allows in all.
 limitOf() {
   case "$1" in
-    install-deps) echo 1800 ;;  # downloads several hundred megabytes
+    install-deps) echo 2700 ;;  # downloads and unpacks about a gigabyte: three browsers, wine, cross compilers
     30-fuzz.sh) echo 600 ;;     # 60 s of fuzzing and its build
     *) echo 1200 ;;
   esac
