@@ -79,7 +79,10 @@ for wanted in "FILEVERSION $major, $minor, $patch, 0" "PRODUCTVERSION $major, $m
   "VALUE \"ProductName\", \"groupdeal\"" "VALUE \"ProductVersion\", \"$version\"" \
   "VALUE \"FileVersion\", \"$version\"" "VALUE \"FileDescription\", \"" \
   "VALUE \"OriginalFilename\", \"groupdeal.exe\"" "VALUE \"LegalCopyright\", \""; do
-  echo "$resource" | grep -qF "$wanted" || fail "the version resource lacks: $wanted"
+  # Read from a here-string, not a pipe: grep -q stops at the first match,
+  # and an echo still writing a long resource would then die of SIGPIPE,
+  # failing the pipeline although the line is there.
+  grep -qF "$wanted" <<<"$resource" || fail "the version resource lacks: $wanted"
 done
 
 # A wine prefix of the step's own, set up once (that takes a while) and
