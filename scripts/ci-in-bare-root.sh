@@ -45,6 +45,9 @@ if [ ! -s "$tarball" ]; then
 fi
 
 root=$(mktemp -d "$work/groupdeal-bare-root.XXXXXX")
+# mktemp makes its folder 0700; as the root's "/" that would shut every
+# user but root out of the whole system, as no CI machine does.
+chmod 755 "$root"
 log="$work/groupdeal-bare-root-$(date -u +%Y%m%dT%H%M%SZ).log"
 
 # Mounts below the root, innermost first: what cleanup takes down.
