@@ -80,7 +80,12 @@ async function firefox() {
       if (page !== null) await page.close();
       page = await browser.newPage();
       page.setDefaultTimeout(stepLimitMs);
-      await page.setViewport({ width: 390, height: 700 });
+      // Firefox ESR 140 (Debian 12 without its security updates) knows the
+      // viewport command but not the screen orientation one that puppeteer
+      // sends beside it; the viewport is set all the same.
+      await page.setViewport({ width: 390, height: 700 }).catch((error) => {
+        if (!String(error).includes('unknown command emulation.setScreenOrientationOverride')) throw error;
+      });
       page.on('pageerror', (error) => errors.push(String(error)));
       page.on('console', (message) => {
         if (message.type() === 'error') errors.push(message.text());
