@@ -19,14 +19,20 @@ const groupdealBridge = (() => {
     return bytes;
   }
 
-  // Sets the dealer up from its WebAssembly, `wasmBase64`: the module is
-  // handed the bytes, so it fetches nothing, and the browser compiles them
-  // away from the page's thread. The options object becomes the module once
+  // Sets the dealer up from its WebAssembly, `wasmBase64`, so that it
+  // fetches nothing. The browser starts compiling the bytes here and now,
+  // away from the page's thread, and the runtime is handed the compiled
+  // module once both are ready. The options object becomes the module once
   // its runtime is up. Resolves when it can deal.
   function start(wasmBase64) {
     return new Promise((resolve, reject) => {
+      const compiling = WebAssembly.compile(bytesFromBase64(wasmBase64));
       const options = {
-        wasmBinary: bytesFromBase64(wasmBase64),
+        instantiateWasm: (imports, receiveInstance) => {
+          compiling.then((compiled) => WebAssembly.instantiate(compiled, imports))
+            .then((instance) => receiveInstance(instance), reject);
+          return {};
+        },
         onRuntimeInitialized: () => resolve(options),
         onAbort: (reason) => reject(new Error(String(reason))),
       };

@@ -32,10 +32,24 @@ execute_process(COMMAND base64 -w 0 "${DEALER_WASM}" OUTPUT_VARIABLE dealer_wasm
 if(NOT base64_status EQUAL 0 OR dealer_wasm STREQUAL "")
   message(FATAL_ERROR "base64 could not encode ${DEALER_WASM}")
 endif()
+# The page's own scripts go in without their comment lines, indentation
+# and blank lines: the browser reads every byte of a script before the page
+# can deal, and these are a third of what the scripts hold. The files in
+# web/ keep them. They hold no template literal and no string that goes on
+# over a line, so no string is touched; a comment after code on its line
+# stays.
+function(without_comment_lines variable)
+  string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "\n${${variable}}")
+  string(REGEX REPLACE "\n[ \t]+" "\n" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n" text "${text}")
+  string(STRIP "${text}" text)
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
 set(script_names dealer)
 foreach(path IN LISTS SCRIPTS)
   list(LENGTH script_names count)
   read_script("${path}" page_script_${count})
+  without_comment_lines(page_script_${count})
   list(APPEND script_names page_script_${count})
 endforeach()
 string(REPLACE "--" "- -" zip_license "${zip_license}")

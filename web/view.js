@@ -30,6 +30,10 @@
   const longestSeedValue = 1000;
 
   const byId = (id) => document.getElementById(id);
+  // The dealer is started before anything else, from its WebAssembly kept
+  // in the page as base64: the browser compiles it on another thread while
+  // this one sets the view up.
+  const dealerStarting = groupdealBridge.start(byId('dealer-wasm').textContent);
   const rosterInput = byId('roster');
   const namesInput = byId('names');
   const groupSizeInput = byId('group-size');
@@ -45,7 +49,6 @@
   const present = byId('present');
   const presentList = byId('present-list');
   const dealForm = byId('deal-form');
-  const dealWhat = byId('deal-what');
   const status = byId('status');
   const outcome = byId('outcome');
 
@@ -191,7 +194,14 @@
     }
   }
 
+  // Reading the store for the first time is slow, so it is left until the
+  // dealer is ready (or could not start); a person who reaches for the
+  // page before then gets what was remembered first, so that what they
+  // then type is kept.
+  let restored = false;
   function restore() {
+    if (restored) return;
+    restored = true;
     let saved = null;
     try {
       saved = JSON.parse(localStorage.getItem(storageKey));
@@ -207,6 +217,11 @@
     if (typeof saved.even === 'boolean') evenBox.checked = saved.even;
     rememberBox.checked = true;
     takeNames();
+    evenBox.disabled = byCount.checked;
+    showPreview();
+  }
+  for (const type of ['focusin', 'pointerdown', 'keydown', 'dragover', 'drop']) {
+    document.addEventListener(type, restore, { capture: true });
   }
 
   // --- dealing ----------------------------------------------------------------
@@ -216,9 +231,9 @@
   }
 
   function describeWayIn() {
-    dealWhat.textContent = wayIn === 'file'
+    setText('deal-what', wayIn === 'file'
       ? 'Deals the file ' + file.name + ', as picked.'
-      : 'Deals the names written above.';
+      : 'Deals the names written above.');
   }
 
   function useWay(way) {
@@ -676,18 +691,16 @@
     takeRoster(event.dataTransfer.files[0]);
   });
 
-  // The dealer is started first, from its WebAssembly kept in the page as
-  // base64: the browser compiles it on another thread while this one
-  // restores what was remembered.
-  groupdealBridge.start(byId('dealer-wasm').textContent).then(
+  dealerStarting.then(
     () => {
       document.body.dataset.ready = 'true';
       if (dealWaiting) dealAndShow();
+      setTimeout(restore);
     },
     (error) => {
+      setTimeout(restore);
       say('The dealer could not be started in this browser: ' + error);
     });
-  restore();
   describeWayIn();
   keepRepeatOpen();
   evenBox.disabled = byCount.checked;

@@ -740,6 +740,7 @@ await behaviour('names are remembered only when asked, and forgotten at once', a
   if (keys.join(' ') !== 'groupdeal.names') problems.push(`stored: [${keys}]`);
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
+  await page.waitForFunction(() => document.getElementById('names').value !== '');
   const restored = await page.evaluate(() => ({
     names: document.getElementById('names').value,
     groupSize: document.getElementById('group-size').value,
@@ -794,6 +795,36 @@ await behaviour('Deal pressed before the dealer is ready deals once it is, with 
   const roster = await offered(page.locator('#roster-download'));
   const expected = rosterFromNames('Ada\nBrook\nCyd', [], '2').bytes;
   if (!roster.bytes.equals(expected)) problems.push(`quelm.txt is ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
+  await own.close();
+});
+
+// Remembered names are read once the dealer is ready. Held back here with
+// the dealer: a person who reaches for the page before then gets the
+// remembered names at once, and Deal deals them, not an empty list.
+await behaviour('remembered names come back at the first touch, before the dealer is ready', async (problems) => {
+  const own = await newContext();
+  let page = await openPage(own);
+  await page.fill('#names', 'Ada\nBrook\nCyd');
+  await page.fill('#group-size', '2');
+  await page.check('#remember');
+  await page.close();
+  await own.addInitScript(() => {
+    const instantiate = WebAssembly.instantiate;
+    const released = new Promise((resolve) => { window.releaseDealer = resolve; });
+    WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
+  });
+  page = await own.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(pageUrl);
+  if ((await page.inputValue('#names')) !== '') problems.push('the names were back before the dealer was ready or the page touched');
+  await page.click('#deal');
+  const shown = await page.inputValue('#names');
+  if (shown !== 'Ada\nBrook\nCyd') problems.push(`after the first touch the names read ${JSON.stringify(shown)}`);
+  await page.evaluate(() => window.releaseDealer());
+  await waitForDeal(page, 0);
+  const roster = await offered(page.locator('#roster-download'));
+  const expected = rosterFromNames('Ada\nBrook\nCyd', [], '2').bytes;
+  if (!roster.bytes.equals(expected)) problems.push(`dealt ${describeBytes(roster.bytes)}, not ${describeBytes(expected)}`);
   await own.close();
 });
 

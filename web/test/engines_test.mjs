@@ -352,6 +352,7 @@ const checks = [
     await browser.type('#group-size', '3');
     await browser.reload();
     await waitFor(browser, isReady, 'the page to be ready after the reload');
+    await waitFor(browser, () => document.getElementById('names').value !== '', 'the remembered names to show');
     const restored = await browser.run(call(() => ({
       names: document.getElementById('names').value,
       groupSize: document.getElementById('group-size').value,

@@ -260,6 +260,7 @@ export async function featureBehaviours(t) {
       await choose(page, way);
       await page.reload();
       await page.waitForSelector('body[data-ready="true"]');
+      await page.waitForFunction(() => document.getElementById('names').value !== '');
       const kept = await page.evaluate(() => ({
         by: document.getElementById('by-count').checked ? 'count' : 'size',
         size: document.getElementById('group-size').value,
