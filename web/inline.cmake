@@ -37,9 +37,14 @@ endif()
 # can deal, and these are a third of what the scripts hold. The files in
 # web/ keep them. They hold no template literal and no string that goes on
 # over a line, so no string is touched; a comment after code on its line
-# stays.
-function(without_comment_lines variable)
+# stays. A template literal left after the comments are gone stops the
+# build, as its lines would lose their indentation.
+function(without_comment_lines path variable)
   string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "\n${${variable}}")
+  string(FIND "${text}" "`" backtick)
+  if(NOT backtick EQUAL -1)
+    message(FATAL_ERROR "${path} holds a template literal, which the page's scripts do without")
+  endif()
   string(REGEX REPLACE "\n[ \t]+" "\n" text "${text}")
   string(REGEX REPLACE "\n\n+" "\n" text "${text}")
   string(STRIP "${text}" text)
@@ -49,7 +54,7 @@ set(script_names dealer)
 foreach(path IN LISTS SCRIPTS)
   list(LENGTH script_names count)
   read_script("${path}" page_script_${count})
-  without_comment_lines(page_script_${count})
+  without_comment_lines("${path}" page_script_${count})
   list(APPEND script_names page_script_${count})
 endforeach()
 string(REPLACE "--" "- -" zip_license "${zip_license}")
