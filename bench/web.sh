@@ -17,7 +17,9 @@
 # Settings, from the environment:
 #   BENCH_WEB_DEALS   timed deals (default 200)
 #   BENCH_WEB_WARMUP  untimed deals before them (default 20)
-#   BENCH_WEB_LOADS   fresh loads of each page at each speed (default 15)
+#   BENCH_WEB_LOADS   fresh loads of each page at each speed (default 25:
+#                     a single load varies by half on a busy machine, and
+#                     the medians of 15 by a tenth between runs)
 #   BENCH_WEB_TRACE   a file name: also trace one load at each speed into
 #                     it and print where the page's main thread spent the
 #                     time until ready (default: no trace)
@@ -42,7 +44,7 @@ size=$(stat -c %s "$page")
 echo "bench web: timing ${BENCH_WEB_DEALS:-200} deals of a 1000-entry file, then of 999 written names, into 16 groups in headless Chromium"
 file_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_WAY=file timeout --kill-after=10 400 node web/bench/deal_timing.mjs)
 names_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_WAY=names timeout --kill-after=10 400 node web/bench/deal_timing.mjs)
-echo "bench web: ${BENCH_WEB_LOADS:-15} fresh loads each of the page and of the page without its scripts, at normal speed and with the CPU slowed 4x"
+echo "bench web: ${BENCH_WEB_LOADS:-25} fresh loads each of the page and of the page without its scripts, at normal speed and with the CPU slowed 4x"
 load_timings=$(GROUPDEAL_PAGE="$root/$page" BENCH_WEB_SLOWDOWN=4 timeout --kill-after=10 700 node web/bench/load_timing.mjs)
 echo "$load_timings" | sed -n 's/^trace /bench web: trace /p'
 value() { echo "$1" | awk -v key="$2" '$1 == key { print $2 }'; }
