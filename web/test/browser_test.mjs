@@ -769,17 +769,23 @@ await behaviour('names are remembered only when asked, and forgotten at once', a
   await own.close();
 });
 
+// Pages opened in `context` from now on get their dealer only once the
+// page calls window.releaseDealer().
+function holdDealer(context) {
+  return context.addInitScript(() => {
+    const instantiate = WebAssembly.instantiate;
+    const released = new Promise((resolve) => { window.releaseDealer = resolve; });
+    WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
+  });
+}
+
 // The dealer gets ready after the page is shown. Held back here until the
 // names are typed and Deal is pressed: the page says it deals once ready,
 // and then deals what was typed. And a browser without
 // Uint8Array.fromBase64 decodes the WebAssembly itself.
 await behaviour('Deal pressed before the dealer is ready deals once it is, with what was typed', async (problems) => {
   const own = await newContext();
-  await own.addInitScript(() => {
-    const instantiate = WebAssembly.instantiate;
-    const released = new Promise((resolve) => { window.releaseDealer = resolve; });
-    WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
-  });
+  await holdDealer(own);
   const page = await own.newPage();
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(pageUrl);
@@ -808,18 +814,17 @@ await behaviour('remembered names come back at the first touch, before the deale
   await page.fill('#group-size', '2');
   await page.check('#remember');
   await page.close();
-  await own.addInitScript(() => {
-    const instantiate = WebAssembly.instantiate;
-    const released = new Promise((resolve) => { window.releaseDealer = resolve; });
-    WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
-  });
+  await holdDealer(own);
   page = await own.newPage();
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(pageUrl);
   if ((await page.inputValue('#names')) !== '') problems.push('the names were back before the dealer was ready or the page touched');
   await page.click('#deal');
-  const shown = await page.inputValue('#names');
-  if (shown !== 'Ada\nBrook\nCyd') problems.push(`after the first touch the names read ${JSON.stringify(shown)}`);
+  const shown = await page.evaluate(() => ({
+    names: document.getElementById('names').value,
+    remember: document.getElementById('remember').checked,
+  }));
+  if (shown.names !== 'Ada\nBrook\nCyd' || !shown.remember) problems.push(`after the first touch: ${JSON.stringify(shown)}`);
   await page.evaluate(() => window.releaseDealer());
   await waitForDeal(page, 0);
   const roster = await offered(page.locator('#roster-download'));
