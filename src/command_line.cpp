@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "schedule.h"
@@ -117,7 +116,7 @@ void refuseRepeat(ValueOption option, const char* first, const char* second, Mes
     quoteValue(firstQuoted, sizeof firstQuoted, first, lengthOf(first));
     quoteValue(secondQuoted, sizeof secondQuoted, second, lengthOf(second));
     char reason[2 * kQuotedRoom + 48];
-    (void)std::snprintf(reason, sizeof reason, "given twice (%s, then %s); give it once", firstQuoted, secondQuoted);
+    (void)formatText(reason, sizeof reason, "given twice (%s, then %s); give it once", firstQuoted, secondQuoted);
     report(messages, kValueOptionNames[option], 0, reason, 0);
 }
 
@@ -126,7 +125,7 @@ void refuseValue(ValueOption option, const char* text, size_t length, Messages& 
     char quoted[kQuotedRoom];
     quoteValue(quoted, sizeof quoted, text, length);
     char reason[kQuotedRoom + 96];
-    (void)std::snprintf(reason, sizeof reason, "%s is not %s", quoted, kValuesAllowed[option]);
+    (void)formatText(reason, sizeof reason, "%s is not %s", quoted, kValuesAllowed[option]);
     report(messages, kValueOptionNames[option], 0, reason, 0);
 }
 
@@ -136,7 +135,7 @@ void refuseList(ListKind kind, const char* text, size_t length, const char* what
     char quoted[kQuotedRoom];
     quoteValue(quoted, sizeof quoted, text, length);
     char reason[kQuotedRoom + 160];
-    (void)std::snprintf(reason, sizeof reason, "%s %s", quoted, what);
+    (void)formatText(reason, sizeof reason, "%s %s", quoted, what);
     report(messages, kListOptionNames[kind], 0, reason, 0);
 }
 
@@ -167,7 +166,7 @@ bool takeList(ListKind kind, const char* value, GivenRules& rules, Messages& mes
     const char* name = kListOptionNames[kind];
     if (value == nullptr) {
         char reason[160];
-        (void)std::snprintf(reason, sizeof reason, "no value follows it; give %s", kListAllowed);
+        (void)formatText(reason, sizeof reason, "no value follows it; give %s", kListAllowed);
         report(messages, name, 0, reason, 0);
         return false;
     }
@@ -177,8 +176,8 @@ bool takeList(ListKind kind, const char* value, GivenRules& rules, Messages& mes
     }
     if (ofKind == kMaxListsOfAKind) {
         char reason[96];
-        (void)std::snprintf(reason, sizeof reason, "given over %d times; it takes at most %d lists",
-                            static_cast<int>(kMaxListsOfAKind), static_cast<int>(kMaxListsOfAKind));
+        (void)formatText(reason, sizeof reason, "given over %d times; it takes at most %d lists",
+                         static_cast<int>(kMaxListsOfAKind), static_cast<int>(kMaxListsOfAKind));
         report(messages, name, 0, reason, 0);
         return false;
     }
@@ -190,16 +189,16 @@ bool takeList(ListKind kind, const char* value, GivenRules& rules, Messages& mes
         rules.list[rules.listCount++] = GivenList{kind, value, static_cast<uint16_t>(length)};
         return true;
     case kListMalformed:
-        (void)std::snprintf(what, sizeof what, "is not %s", kListAllowed);
+        (void)formatText(what, sizeof what, "is not %s", kListAllowed);
         break;
     case kListTooShort:
-        (void)std::snprintf(what, sizeof what, "is one number; a list needs two or more, as 003,017");
+        (void)formatText(what, sizeof what, "is one number; a list needs two or more, as 003,017");
         break;
     case kListTooLong:
-        (void)std::snprintf(what, sizeof what, "is over %d bytes, the longest list", static_cast<int>(kLongestList));
+        (void)formatText(what, sizeof what, "is over %d bytes, the longest list", static_cast<int>(kLongestList));
         break;
     case kListRepeatsNumber:
-        (void)std::snprintf(what, sizeof what, "gives %.3s twice; give each number once", repeated);
+        (void)formatText(what, sizeof what, "gives %.3s twice; give each number once", repeated);
         break;
     }
     refuseList(kind, value, length, what, messages);
@@ -278,7 +277,7 @@ bool hasValue(ValueOption option, const OptionValue& found, Messages& messages) 
         return true;
     }
     char reason[96];
-    (void)std::snprintf(reason, sizeof reason, "no value follows it; give %s", kValuesAllowed[option]);
+    (void)formatText(reason, sizeof reason, "no value follows it; give %s", kValuesAllowed[option]);
     report(messages, kValueOptionNames[option], 0, reason, 0);
     return false;
 }
@@ -414,10 +413,10 @@ bool readSeedValue(const char* text, size_t length, int64_t& seconds, Messages& 
         char quoted[kQuotedRoom];
         quoteValue(quoted, sizeof quoted, text, length);
         char reason[kQuotedRoom + 160];
-        (void)std::snprintf(reason, sizeof reason, "%s %s; give %s", quoted,
-                            end == first ? "is empty once the spaces, tabs, CRs and LFs at its ends are dropped"
-                                         : "is over 1000 bytes once the spaces, tabs, CRs and LFs at its ends are dropped",
-                            kValuesAllowed[kSeedFrom]);
+        (void)formatText(reason, sizeof reason, "%s %s; give %s", quoted,
+                         end == first ? "is empty once the spaces, tabs, CRs and LFs at its ends are dropped"
+                                      : "is over 1000 bytes once the spaces, tabs, CRs and LFs at its ends are dropped",
+                         kValuesAllowed[kSeedFrom]);
         report(messages, kValueOptionNames[kSeedFrom], 0, reason, 0);
         return false;
     }

@@ -7,6 +7,7 @@
 #ifndef GROUPDEAL_MESSAGES_H
 #define GROUPDEAL_MESSAGES_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,17 @@ struct Messages {
     // rounds.txt with its warning.
     char text[(kMaxEntries + kMostRounds * (kGroupCount + 1) + 4) * kMessageLineBytes];
 };
+
+// Writes `format` with its arguments into `to`, as snprintf does: at most
+// `room` bytes, the text cut short and still terminated when it does not
+// fit, and the length of the whole text returned. It takes only the
+// conversions the program writes, %d, %u and %x (after an l or ll, a width
+// and a 0 to pad with), %s (with a .N to take at most N bytes) and %%, and
+// writes them alike on every system, without the C library's locale or its
+// floating-point formatting.
+int formatText(char* to, size_t room, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int formatTextList(char* to, size_t room, const char* format, va_list given)
+    __attribute__((format(printf, 3, 0)));
 
 // How much of a value a message quotes: more than the longest value an
 // option takes but a list, so a near miss shows whole, while a pasted page

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "byte_classes.h"
+#include "messages.h"
 #include "platform.h"
 
 const char kRosterName[] = "quelm.txt";
@@ -159,7 +159,7 @@ void complain(Complaint& complaint, int32_t line, int systemError, const char* f
     va_list arguments;
     va_start(arguments, format);
     // A reason longer than the field is cut short, still terminated.
-    (void)std::vsnprintf(complaint.reason, sizeof complaint.reason, format, arguments);
+    (void)formatTextList(complaint.reason, sizeof complaint.reason, format, arguments);
     va_end(arguments);
 }
 

@@ -1,7 +1,6 @@
 #include "rounds.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform.h"
@@ -48,7 +47,7 @@ char* appendRoundText(char* to, const EntryTable& entries, const Placement& roun
     char heading[64];
     char folder[kMaxFolderBytes + 1];
     roundFolderName(number, folder);
-    (void)std::snprintf(heading, sizeof heading, "Round %d (%s)\r\n", static_cast<int>(number), folder);
+    (void)formatText(heading, sizeof heading, "Round %d (%s)\r\n", static_cast<int>(number), folder);
     to = appendText(to, heading);
     for (int g = 0; g < round.groupCount; ++g) {
         to = appendText(to, groupFileName(g));
@@ -62,13 +61,13 @@ char* appendRoundText(char* to, const EntryTable& entries, const Placement& roun
 
 char* appendCountsText(char* to, const MeetingCounts& counts) {
     char text[256];
-    (void)std::snprintf(text, sizeof text,
-                        "Pairs meeting more than once: %d\r\n"
-                        "Most times any pair meets: %d\r\n"
-                        "Repeat meetings: %d\r\n"
-                        "Counting bound (the fewest repeat meetings these sizes allow): %d\r\n",
-                        static_cast<int>(counts.pairsMeetingAgain), static_cast<int>(counts.mostMeetings),
-                        static_cast<int>(counts.repeatMeetings), static_cast<int>(counts.countingBound));
+    (void)formatText(text, sizeof text,
+                     "Pairs meeting more than once: %d\r\n"
+                     "Most times any pair meets: %d\r\n"
+                     "Repeat meetings: %d\r\n"
+                     "Counting bound (the fewest repeat meetings these sizes allow): %d\r\n",
+                     static_cast<int>(counts.pairsMeetingAgain), static_cast<int>(counts.mostMeetings),
+                     static_cast<int>(counts.repeatMeetings), static_cast<int>(counts.countingBound));
     return appendText(to, text);
 }
 
@@ -119,10 +118,10 @@ void reportRepeats(Messages& messages, const MeetingCounts& counts) {
         return;
     }
     char reason[200];
-    (void)std::snprintf(reason, sizeof reason,
-                        "%d %s more than once (a pair at most %d times): %d repeat %s, where the counting bound is %d",
-                        static_cast<int>(counts.pairsMeetingAgain), counts.pairsMeetingAgain == 1 ? "pair meets" : "pairs meet",
-                        static_cast<int>(counts.mostMeetings), static_cast<int>(counts.repeatMeetings),
-                        counts.repeatMeetings == 1 ? "meeting" : "meetings", static_cast<int>(counts.countingBound));
+    (void)formatText(reason, sizeof reason,
+                     "%d %s more than once (a pair at most %d times): %d repeat %s, where the counting bound is %d",
+                     static_cast<int>(counts.pairsMeetingAgain), counts.pairsMeetingAgain == 1 ? "pair meets" : "pairs meet",
+                     static_cast<int>(counts.mostMeetings), static_cast<int>(counts.repeatMeetings),
+                     counts.repeatMeetings == 1 ? "meeting" : "meetings", static_cast<int>(counts.countingBound));
     report(messages, kRoundsName, 0, reason, 0);
 }

@@ -1,7 +1,6 @@
 #include "rules.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <cstring>
 
@@ -56,7 +55,7 @@ void complainAbout(Complaint& complaint, const GivenList& list, const char* what
     complaint.file = optionOf(list.kind);
     complaint.line = 0;
     complaint.systemError = 0;
-    (void)std::snprintf(complaint.reason, sizeof complaint.reason, "%s: %s", quoted, what);
+    (void)formatText(complaint.reason, sizeof complaint.reason, "%s: %s", quoted, what);
 }
 
 // --- resolving the lists --------------------------------------------------
@@ -103,8 +102,8 @@ bool readMembers(RuleTables& tables, const GivenList& list, Complaint& complaint
         int32_t entry = tables.entryOfNumber[numberAt(list.text + at)];
         if (entry < 0) {
             char what[96];
-            (void)std::snprintf(what, sizeof what, "%.3s names %s entry of %s", list.text + at,
-                                entry == -1 ? "no" : "more than one", kRosterName);
+            (void)formatText(what, sizeof what, "%.3s names %s entry of %s", list.text + at,
+                             entry == -1 ? "no" : "more than one", kRosterName);
             complainAbout(complaint, list, what);
             return false;
         }
@@ -131,8 +130,8 @@ bool checkApartList(RuleTables& tables, const GivenRules& rules, int32_t k, int3
     const int32_t size = tables.memberStart[k + 1] - first;
     char what[kQuotedRoom + 160];
     if (size > groupCount) {
-        (void)std::snprintf(what, sizeof what, "%d entries cannot be kept apart in %d %s (proven impossible)",
-                            static_cast<int>(size), static_cast<int>(groupCount), groupCount == 1 ? "group" : "groups");
+        (void)formatText(what, sizeof what, "%d entries cannot be kept apart in %d %s (proven impossible)",
+                         static_cast<int>(size), static_cast<int>(groupCount), groupCount == 1 ? "group" : "groups");
         complainAbout(complaint, list, what);
         return false;
     }
@@ -145,9 +144,9 @@ bool checkApartList(RuleTables& tables, const GivenRules& rules, int32_t k, int3
             const GivenList& together = rules.list[firstTogetherList(tables, rules, root)];
             char quoted[kQuotedRoom];
             quoteValue(quoted, sizeof quoted, together.text, together.length);
-            (void)std::snprintf(what, sizeof what, "%.3s and %.3s are also kept together (--together %s)",
-                                list.text + size_t{4} * static_cast<size_t>(i),
-                                list.text + size_t{4} * static_cast<size_t>(j), quoted);
+            (void)formatText(what, sizeof what, "%.3s and %.3s are also kept together (--together %s)",
+                             list.text + size_t{4} * static_cast<size_t>(i),
+                             list.text + size_t{4} * static_cast<size_t>(j), quoted);
             complainAbout(complaint, list, what);
             return false;
         }
@@ -258,9 +257,9 @@ bool checkTogetherUnit(RuleTables& tables, const GivenRules& rules, int32_t u, c
     const bool joined = size != (tables.memberStart[tables.unitList[u] + 1] - tables.memberStart[tables.unitList[u]]);
     char what[kQuotedRoom + 160];
     if (size > placement.groupEnd[0]) {
-        (void)std::snprintf(what, sizeof what, "%d entries%s cannot be kept together in groups of at most %d (proven impossible)",
-                            static_cast<int>(size), joined ? ", with the together lists sharing entries with it," : "",
-                            static_cast<int>(placement.groupEnd[0]));
+        (void)formatText(what, sizeof what, "%d entries%s cannot be kept together in groups of at most %d (proven impossible)",
+                         static_cast<int>(size), joined ? ", with the together lists sharing entries with it," : "",
+                         static_cast<int>(placement.groupEnd[0]));
         complainAbout(complaint, list, what);
         return false;
     }
@@ -288,10 +287,10 @@ bool checkTogetherUnit(RuleTables& tables, const GivenRules& rules, int32_t u, c
     TagText tag = tagOf(*entriesOf(tags, overTag));
     char quoted[kQuotedRoom];
     quoteValue(quoted, sizeof quoted, tag.bytes, tag.length);
-    (void)std::snprintf(what, sizeof what,
-                        "%d entries tagged %s cannot share a group when the spread gives a group at most %d of them "
-                        "(proven impossible)",
-                        static_cast<int>(held), quoted, static_cast<int>(most));
+    (void)formatText(what, sizeof what,
+                     "%d entries tagged %s cannot share a group when the spread gives a group at most %d of them "
+                     "(proven impossible)",
+                     static_cast<int>(held), quoted, static_cast<int>(most));
     complainAbout(complaint, list, what);
     return false;
 }
@@ -753,10 +752,10 @@ void complainOfSteps(const RuleTables& tables, const GivenRules& rules, Complain
         }
     }
     char what[160];
-    (void)std::snprintf(what, sizeof what,
-                        "no deal found that keeps it with the other lists%s: the search ran out of steps (%d), which "
-                        "does not prove there is none",
-                        rules.spread ? " and the spread" : "", static_cast<int>(tables.stepLimit));
+    (void)formatText(what, sizeof what,
+                     "no deal found that keeps it with the other lists%s: the search ran out of steps (%d), which "
+                     "does not prove there is none",
+                     rules.spread ? " and the spread" : "", static_cast<int>(tables.stepLimit));
     complainAbout(complaint, rules.list[first < rules.listCount ? first : 0], what);
 }
 

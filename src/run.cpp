@@ -1,6 +1,5 @@
 #include "run.h"
 
-#include <cstdio>
 
 #include "command_line.h"
 #include "platform.h"
@@ -22,9 +21,9 @@ void refuseGroupCount(Complaint& complaint, int32_t groupCount, int32_t entryCou
     complaint.file = "--groups";
     complaint.line = 0;
     complaint.systemError = 0;
-    (void)std::snprintf(complaint.reason, sizeof complaint.reason, "%d needs at least %d entries; %s deals %d",
-                        static_cast<int>(groupCount), static_cast<int>(groupCount), kRosterName,
-                        static_cast<int>(entryCount));
+    (void)formatText(complaint.reason, sizeof complaint.reason, "%d needs at least %d entries; %s deals %d",
+                     static_cast<int>(groupCount), static_cast<int>(groupCount), kRosterName,
+                     static_cast<int>(entryCount));
 }
 
 // The complaint of lists given with a cut that leaves entries out: a list
@@ -36,11 +35,11 @@ void refuseLeftOut(Complaint& complaint, const GivenList& list, int32_t entryCou
     complaint.file = list.kind == kApart ? "--apart" : "--together";
     complaint.line = 0;
     complaint.systemError = 0;
-    (void)std::snprintf(complaint.reason, sizeof complaint.reason,
-                        "%s: lists need every entry dealt, but %d of %d entries fit in no group (at most %d groups "
-                        "of %lld); deal them all with --groups K (K up to %d)",
-                        quoted, static_cast<int>(entryCount - dealtCount), static_cast<int>(entryCount), kGroupCount,
-                        static_cast<long long>(groupMagnitude(groupSize)), kGroupCount);
+    (void)formatText(complaint.reason, sizeof complaint.reason,
+                     "%s: lists need every entry dealt, but %d of %d entries fit in no group (at most %d groups "
+                     "of %lld); deal them all with --groups K (K up to %d)",
+                     quoted, static_cast<int>(entryCount - dealtCount), static_cast<int>(entryCount), kGroupCount,
+                     static_cast<long long>(groupMagnitude(groupSize)), kGroupCount);
 }
 
 // Spreads the placement by tag and keeps the lists, as the rules ask.
