@@ -16,18 +16,38 @@ function bytesFromBase64(text) {
   return bytes;
 }
 
+// The dealer's compiled module, compiled here and now on the page's
+// thread, or null where the browser will not: some refuse a module of
+// this size there (a RangeError) and compile it only in the background.
+// Compiling at once takes a few milliseconds and lets the page deal as
+// soon as its scripts have run, before it is first drawn.
+function compileAtOnce(bytes) {
+  try {
+    return new WebAssembly.Module(bytes);
+  } catch {
+    return null;
+  }
+}
+
 // Sets the dealer up from its WebAssembly, `wasmBase64`, so that it
-// fetches nothing. The browser starts compiling the bytes here and now,
-// away from the page's thread, and the runtime is handed the compiled
-// module once both are ready. The options object becomes the module once
-// its runtime is up. Resolves when it can deal.
+// fetches nothing: compiled at once where the browser allows it, else in
+// the background, away from the page's thread. The options object becomes
+// the module once its runtime is up. Resolves when it can deal.
 export function start(wasmBase64) {
   return new Promise((resolve, reject) => {
-    const compiling = WebAssembly.compile(bytesFromBase64(wasmBase64));
+    const bytes = bytesFromBase64(wasmBase64);
     const options = {
       instantiateWasm: (imports, receiveInstance) => {
-        compiling.then((compiled) => WebAssembly.instantiate(compiled, imports))
-          .then((instance) => receiveInstance(instance), reject);
+        const compiled = compileAtOnce(bytes);
+        if (compiled === null) {
+          WebAssembly.instantiate(bytes, imports).then((result) => receiveInstance(result.instance), reject);
+          return {};
+        }
+        try {
+          receiveInstance(new WebAssembly.Instance(compiled, imports));
+        } catch (error) {
+          reject(error);
+        }
         return {};
       },
       onRuntimeInitialized: () => resolve(options),

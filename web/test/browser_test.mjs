@@ -741,20 +741,46 @@ await behaviour('names are remembered only when asked, and forgotten at once', a
   await own.close();
 });
 
-// Pages opened in `context` from now on get their dealer only once the
-// page calls window.releaseDealer().
+// Pages opened in `context` from now on are in a browser that will not
+// compile the dealer on the page's thread, as some refuse to past a size,
+// and get it from the background only once the page calls
+// window.releaseDealer().
 function holdDealer(context) {
   return context.addInitScript(() => {
+    WebAssembly.Module = function refuse() {
+      throw new RangeError('WebAssembly.Module(): buffer size exceeds the limit for compiling on the main thread');
+    };
     const instantiate = WebAssembly.instantiate;
     const released = new Promise((resolve) => { window.releaseDealer = resolve; });
     WebAssembly.instantiate = (...args) => released.then(() => instantiate.apply(WebAssembly, args));
   });
 }
 
-// The dealer gets ready after the page is shown. Held back here until the
-// names are typed and Deal is pressed: the page says it deals once ready,
-// and then deals what was typed. And a browser without
-// Uint8Array.fromBase64 decodes the WebAssembly itself.
+// The dealer is compiled while the page's scripts run, so the page can
+// deal before it is first drawn: it is ready by the time the document is
+// read to its end, with nothing compiled in the background (held here for
+// good).
+await behaviour('the dealer is ready when the page has been read', async (problems) => {
+  const own = await newContext();
+  await own.addInitScript(() => {
+    const never = new Promise(() => {});
+    WebAssembly.compile = () => never;
+    WebAssembly.instantiate = () => never;
+    document.addEventListener('DOMContentLoaded', () => { window.readyWhenRead = document.body.dataset.ready; });
+  });
+  const page = await own.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(pageUrl, { waitUntil: 'load' });
+  const ready = await page.evaluate(() => window.readyWhenRead);
+  if (ready !== 'true') problems.push(`when the page had been read, body[data-ready] was ${JSON.stringify(ready)}`);
+  await own.close();
+});
+
+// Where the browser compiles the dealer only in the background, it gets
+// ready after the page is shown. Held back here until the names are typed
+// and Deal is pressed: the page says it deals once ready, and then deals
+// what was typed. And a browser without Uint8Array.fromBase64 decodes the
+// WebAssembly itself.
 await behaviour('Deal pressed before the dealer is ready deals once it is, with what was typed', async (problems) => {
   const own = await newContext();
   await holdDealer(own);
