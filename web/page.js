@@ -268,14 +268,21 @@ document.addEventListener('drop', (event) => {
   takeRoster(event.dataTransfer.files[0]);
 });
 
+// Remembered names are read once the page has been drawn and the dealer
+// is ready (or could not start): the first read of the store is slow, and
+// the page is shown first.
+function restoreOnceDrawn() {
+  requestAnimationFrame(() => setTimeout(restore));
+}
+
 dealerStarting.then(
   () => {
     document.body.dataset.ready = 'true';
     if (dealWaiting !== null) dealAndShow(dealWaiting === 'pressed');
-    setTimeout(restore);
+    restoreOnceDrawn();
   },
   (error) => {
-    setTimeout(restore);
+    restoreOnceDrawn();
     say('The dealer could not be started in this browser: ' + error);
   });
 describeWayIn();

@@ -33,9 +33,9 @@ export function forget() {
 }
 
 // Reading the store for the first time is slow, so it is left until the
-// dealer is ready (or could not start); a person who reaches for the
-// page before then gets what was remembered first, so that what they
-// then type is kept. What comes back makes the page taller above what
+// page has been drawn and the dealer is ready (or could not start); a
+// person who reaches for the page before then gets what was remembered
+// first, so that what they then type is kept. What comes back makes the page taller above what
 // they reached for; the page is scrolled by as much, so that the button
 // under the pointer stays there and the click lands on it.
 let restored = false;
