@@ -172,6 +172,24 @@ std::map<int, int> groupOfNumbers(const Dealt& dealt) {
     return group;
 }
 
+// Each tag is spread evenly: every one of the `groups` groups holds the
+// tag's count divided by the groups, rounded down or up.
+void expectSpread(const std::map<int, int>& groupOfNumber, const std::vector<int>& tagOfNumber, int groups) {
+    std::map<int, int> total;
+    std::map<std::pair<int, int>, int> inGroup;
+    for (const auto& entry : groupOfNumber) {
+        ++total[tagOfNumber[static_cast<size_t>(entry.first)]];
+        ++inGroup[{entry.second, tagOfNumber[static_cast<size_t>(entry.first)]}];
+    }
+    for (const auto& tag : total) {
+        for (int g = 0; g < groups; ++g) {
+            const int held = inGroup[{g, tag.first}];
+            EXPECT_GE(held, tag.second / groups) << "tag " << tag.first << ", group " << g;
+            EXPECT_LE(held, (tag.second + groups - 1) / groups) << "tag " << tag.first << ", group " << g;
+        }
+    }
+}
+
 struct Rules {
     bool spread = false;
     std::vector<std::vector<int>> apart;
@@ -305,19 +323,7 @@ TEST(ListsAndSpread, HoldOverManySeededRosters) {
             }
         }
         if (rules.spread) {
-            std::map<int, int> total;
-            std::map<std::pair<int, int>, int> inGroup;
-            for (const auto& entry : after) {
-                ++total[tagOfNumber[static_cast<size_t>(entry.first)]];
-                ++inGroup[{entry.second, tagOfNumber[static_cast<size_t>(entry.first)]}];
-            }
-            for (const auto& tag : total) {
-                for (int g = 0; g < groups; ++g) {
-                    int held = inGroup[{g, tag.first}];
-                    EXPECT_GE(held, tag.second / groups) << "tag " << tag.first << ", group " << g;
-                    EXPECT_LE(held, (tag.second + groups - 1) / groups) << "tag " << tag.first << ", group " << g;
-                }
-            }
+            expectSpread(after, tagOfNumber, groups);
         }
     }
     // The rosters must reach every outcome for the test to mean something.
@@ -442,21 +448,8 @@ TEST(ListsAndSpread, HoldInEveryRound) {
                     EXPECT_EQ(group.at(number), group.at(list[0])) << "--together " << listText(list);
                 }
             }
-            if (!rules.spread) {
-                continue;
-            }
-            std::map<int, int> total;
-            std::map<std::pair<int, int>, int> inGroup;
-            for (const auto& entry : group) {
-                ++total[tagOfNumber[static_cast<size_t>(entry.first)]];
-                ++inGroup[{entry.second, tagOfNumber[static_cast<size_t>(entry.first)]}];
-            }
-            for (const auto& tag : total) {
-                for (int g = 0; g < groups; ++g) {
-                    const int held = inGroup[{g, tag.first}];
-                    EXPECT_GE(held, tag.second / groups) << "tag " << tag.first << ", group " << g;
-                    EXPECT_LE(held, (tag.second + groups - 1) / groups) << "tag " << tag.first << ", group " << g;
-                }
+            if (rules.spread) {
+                expectSpread(group, tagOfNumber, groups);
             }
         }
     }
