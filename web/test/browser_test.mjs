@@ -51,14 +51,12 @@ import { dealtLists, refusedLists, rosterFromNames } from './names.mjs';
 import { offeredFile, offeredGroupFiles, watchOffers } from './offered.mjs';
 import { compareFiles, describeBytes, programDealer, zipMembers } from './program.mjs';
 import { featureBehaviours } from './features.mjs';
-import { chromiumOptions, limitRun, tally } from './harness.mjs';
+import { chromiumOptions, limitRun, tally, pagePath, programPath as program, projectRoot as root }
+  from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
 const require = createRequire(import.meta.url);
 
-const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'));
-const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'build/release/groupdeal'));
 const overallLimit = Number(process.env.GROUPDEAL_WEB_LIMIT || 900);
 const only = process.env.GROUPDEAL_WEB_ONLY ? new RegExp(process.env.GROUPDEAL_WEB_ONLY) : null;
 const comparedRosters = only !== null ? []

@@ -29,18 +29,16 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { rosters } from './rosters.mjs';
 import { rosterFromNames } from './names.mjs';
 import { offeredBytes, watchOffers } from './offered.mjs';
 import { compareFiles, describeBytes, programDealer, zipMembers } from './program.mjs';
-import { limitRun } from './harness.mjs';
+import { limitRun, pagePath, programPath as program } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const pageUrl = pathToFileURL(path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'))).href;
-const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'build/release/groupdeal'));
+const pageUrl = pathToFileURL(pagePath).href;
 const engines = (process.env.GROUPDEAL_ENGINES || 'firefox webkit').split(/\s+/).filter(Boolean);
 const overallLimit = Number(process.env.GROUPDEAL_ENGINES_LIMIT || 600);
 // Generous: CI shares two cores, and other work may keep both busy.

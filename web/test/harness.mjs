@@ -1,6 +1,17 @@
-// What the page's test files share: how Chromium is started, a limit on
-// the whole run, and a tally of the checks, each failure printed with its
-// problems, the run closing on one line of counts.
+// What the page's test files share: the page they test and the program
+// they hold it against, how Chromium is started, a limit on the whole run,
+// and a tally of the checks, each failure printed with its problems, the
+// run closing on one line of counts.
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const projectRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+// GROUPDEAL_PAGE and GROUPDEAL_PROGRAM, or the builds of the presets web
+// and release.
+export const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(projectRoot, 'build/web/index.html'));
+export const programPath = path.resolve(process.env.GROUPDEAL_PROGRAM ||
+  path.join(projectRoot, 'build/release/groupdeal'));
 
 // Chromium's launch options for Playwright, headless. Playwright gives every
 // launch a fresh profile folder of its own; the flags keep Chromium from

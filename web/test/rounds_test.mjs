@@ -19,19 +19,15 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 
 import { offeredFile, watchOffers } from './offered.mjs';
 import { compareFiles, zipMembers } from './program.mjs';
-import { chromiumOptions, limitRun, tally } from './harness.mjs';
+import { chromiumOptions, limitRun, tally, pagePath, programPath as program } from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
 const require = createRequire(import.meta.url);
-const pagePath = path.resolve(process.env.GROUPDEAL_PAGE || path.join(root, 'build/web/index.html'));
-const program = path.resolve(process.env.GROUPDEAL_PROGRAM || path.join(root, 'build/release/groupdeal'));
 const overallLimit = Number(process.env.GROUPDEAL_WEB_LIMIT || 600);
 const pictures = process.env.GROUPDEAL_WEB_SCREENSHOTS || null;
 const keepClass = process.env.GROUPDEAL_WEB_ROUNDS_OUT || null;
